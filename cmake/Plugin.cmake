@@ -1,1 +1,64 @@
-message(FATAL_ERROR "The plug-in build is not set up yet: configure with -DCORVANE_WITH_PLUGIN=OFF")
+# The Corvane plug-in (VST3, LV2, Standalone) on the system's JUCE.
+
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+# Hosts save sessions by this URI: it must never depend on where the bundle lies.
+set(CORVANE_LV2_URI "https://hollowmere.audio/plugins/corvane")
+
+juce_add_plugin(Corvane
+    COMPANY_NAME "Hollowmere"
+    COMPANY_WEBSITE "https://hollowmere.audio"
+    PRODUCT_NAME "Corvane"
+    VERSION ${PROJECT_VERSION}
+    PLUGIN_MANUFACTURER_CODE Hlwm
+    PLUGIN_CODE Crvn
+    FORMATS VST3 LV2 Standalone
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Instrument Synth
+    LV2URI "${CORVANE_LV2_URI}")
+
+file(GLOB CORVANE_PLUGIN_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/plugin/*.cpp
+    ${PROJECT_SOURCE_DIR}/editor/*.cpp)
+set(CORVANE_VINTAGE_FILTER_SOURCE ${PROJECT_SOURCE_DIR}/filters/VintageFilter.cpp)
+if(EXISTS ${CORVANE_VINTAGE_FILTER_SOURCE})
+    list(APPEND CORVANE_PLUGIN_SOURCES ${CORVANE_VINTAGE_FILTER_SOURCE})
+endif()
+
+target_sources(Corvane PRIVATE ${CORVANE_PLUGIN_SOURCES})
+target_include_directories(Corvane PUBLIC
+    ${PROJECT_SOURCE_DIR}/plugin
+    ${PROJECT_SOURCE_DIR}/editor
+    ${PROJECT_SOURCE_DIR}/filters)
+
+target_compile_definitions(Corvane
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        # The system JUCE ignores LV2URI above and would default the URI to the product name.
+        JucePlugin_LV2URI="${CORVANE_LV2_URI}")
+
+target_link_libraries(Corvane
+    PRIVATE
+        corvane_engine
+        corvane_filters
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags
+        juce::juce_recommended_warning_flags)
+
+# Where the built bundles end up, for the install step and the host-level tests.
+set(CORVANE_ARTEFACTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/Corvane_artefacts/$<CONFIG>")

@@ -24,30 +24,32 @@ struct VoiceRecord
 
     friend constexpr bool operator== (const VoiceRecord&, const VoiceRecord&) = default;
 
+    constexpr int at (int i) const { return bytes[(std::size_t) i]; }
+
     // Operator fields; op is 0 for OP1, 1 for OP2.
-    constexpr int multiple (int op) const           { return bytes[0 + op] & 0x0F; }
-    constexpr int detuneMagnitude (int op) const    { return (bytes[0 + op] >> 4) & 0x07; }
-    constexpr bool detuneDown (int op) const        { return (bytes[0 + op] & 0x80) != 0; }
-    constexpr int totalLevel (int op) const         { return bytes[2 + op] & 0x7F; }
-    constexpr bool reverbFlag (int op) const        { return (bytes[2 + op] & 0x80) != 0; }
-    constexpr int levelScaleLo (int op) const       { return bytes[4 + op] & 0x0F; }
-    constexpr int levelScaleHi (int op) const       { return bytes[4 + op] >> 4; }
-    constexpr int attackRate (int op) const         { return bytes[6 + op] & 0x3F; }
-    constexpr int rateScaling (int op) const        { return bytes[6 + op] >> 6; }
-    constexpr int decay1Rate (int op) const         { return bytes[8 + op] & 0x3F; }
-    constexpr bool coarse600 (int op) const         { return (bytes[8 + op] & 0x40) != 0; }
-    constexpr bool amEnable (int op) const          { return (bytes[8 + op] & 0x80) != 0; }
-    constexpr int decay2Rate (int op) const         { return bytes[10 + op] & 0x3F; }
-    constexpr int waveform (int op) const           { return bytes[10 + op] >> 6; }
-    constexpr int releaseRate (int op) const        { return bytes[12 + op] & 0x0F; }
-    constexpr int sustainLevel (int op) const       { return bytes[12 + op] >> 4; }
-    constexpr int sustainReleaseRate (int op) const { return bytes[19 + op] & 0x0F; }
+    constexpr int multiple (int op) const           { return at (0 + op) & 0x0F; }
+    constexpr int detuneMagnitude (int op) const    { return (at (0 + op) >> 4) & 0x07; }
+    constexpr bool detuneDown (int op) const        { return (at (0 + op) & 0x80) != 0; }
+    constexpr int totalLevel (int op) const         { return at (2 + op) & 0x7F; }
+    constexpr bool reverbFlag (int op) const        { return (at (2 + op) & 0x80) != 0; }
+    constexpr int levelScaleLo (int op) const       { return at (4 + op) & 0x0F; }
+    constexpr int levelScaleHi (int op) const       { return at (4 + op) >> 4; }
+    constexpr int attackRate (int op) const         { return at (6 + op) & 0x3F; }
+    constexpr int rateScaling (int op) const        { return at (6 + op) >> 6; }
+    constexpr int decay1Rate (int op) const         { return at (8 + op) & 0x3F; }
+    constexpr bool coarse600 (int op) const         { return (at (8 + op) & 0x40) != 0; }
+    constexpr bool amEnable (int op) const          { return (at (8 + op) & 0x80) != 0; }
+    constexpr int decay2Rate (int op) const         { return at (10 + op) & 0x3F; }
+    constexpr int waveform (int op) const           { return at (10 + op) >> 6; }
+    constexpr int releaseRate (int op) const        { return at (12 + op) & 0x0F; }
+    constexpr int sustainLevel (int op) const       { return at (12 + op) >> 4; }
+    constexpr int sustainReleaseRate (int op) const { return at (19 + op) & 0x0F; }
 
     // Voice-wide fields.
     constexpr int feedback() const                  { return (bytes[14] >> 3) & 0x07; }
-    constexpr int amSensitivity() const             { return bytes[15] & 0x03; }
+    constexpr int amSensitivity() const             { return at (15) & 0x03; }
     constexpr int pmSensitivity() const             { return (bytes[15] >> 4) & 0x07; }
-    constexpr int vibratoDelay() const              { return bytes[21] & 0x7F; }  // firmware ticks / 2
+    constexpr int vibratoDelay() const              { return at (21) & 0x7F; }  // firmware ticks / 2
     constexpr bool sustainSwitch() const            { return (bytes[23] & 0x40) != 0; }
     constexpr bool vibratoSwitch() const            { return (bytes[23] & 0x80) != 0; }
 };
