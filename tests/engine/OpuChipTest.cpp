@@ -291,6 +291,74 @@ TEST (OpuChip, HalfSineWaveformsRestAt25InTheSecondHalf)
     }
 }
 
+TEST (OpuChip, EveryWaveformAtIndexZeroGivesTheZeroLevel)
+{
+    // fnum 0 gives phase step 0: the waveform is read at index 0 forever.
+    for (int wave = 0; wave < 4; ++wave)
+    {
+        OpuChip chip;
+        CarrierSetup s;
+        s.waveform = wave;
+        s.fnum = 0;
+        setupCarrier (chip, 0, s);
+        keyCarrier (chip, 0);
+        const auto x = render (chip, 100);
+        EXPECT_TRUE (std::all_of (x.begin(), x.end(), [] (int v) { return v == 25; })) << wave;
+    }
+}
+
+TEST (OpuChip, PmSensitivityMakesThePitchFollowTheLfo)
+{
+    // Frequency over 50 ms windows: fixed without PM, swinging with it.
+    const auto spread = [] (int pms) {
+        OpuChip chip;
+        CarrierSetup s;
+        s.pms = pms;
+        setupCarrier (chip, 0, s);
+        keyCarrier (chip, 0);
+        const auto x = render (chip, 57292);
+        double lo = 1e9, hi = 0;
+        for (std::size_t i = 0; i + 2865 <= x.size(); i += 2865)
+        {
+            const double f = measureFrequency (std::vector<int> (x.begin() + long (i), x.begin() + long (i + 2865)));
+            lo = std::min (lo, f);
+            hi = std::max (hi, f);
+        }
+        return std::make_pair (lo, hi);
+    };
+    const auto none = spread (0);
+    EXPECT_LT (none.second - none.first, 0.1);
+    const auto deep = spread (7);
+    // fnum 4027 swings to 4399 (+9.2 %) and 3655 (-9.2 %) at the LFO's extremes.
+    EXPECT_GT (deep.second, 440.05 * 1.06);
+    EXPECT_LT (deep.first, 440.05 * 0.94);
+}
+
+TEST (OpuChip, LfoRunsAt5point6Hz)
+{
+    // AM depth 3 on a 256-sample cycle: the per-cycle peak dips once per LFO period.
+    OpuChip chip;
+    CarrierSetup s;
+    s.fnum = 4096;
+    s.block = 3;
+    s.ams = 3;
+    s.amEnable = 1;
+    setupCarrier (chip, 0, s);
+    keyCarrier (chip, 0);
+    const auto x = render (chip, 256 * 600);
+    std::vector<int> peaks;
+    for (std::size_t i = 0; i + 256 <= x.size(); i += 256)
+        peaks.push_back (*std::max_element (x.begin() + long (i), x.begin() + long (i + 256)));
+    // Deepest point of each period: the AM value peaks at LFO counter 2^31.
+    std::vector<double> dips;
+    for (std::size_t i = 1; i + 1 < peaks.size(); ++i)
+        if (peaks[i] < peaks[i - 1] && peaks[i] <= peaks[i + 1] && peaks[i] < 1000)
+            dips.push_back (double (i) * 256.0);
+    ASSERT_GE (dips.size(), 10u);
+    const double period = (dips.back() - dips.front()) / double (dips.size() - 1);
+    EXPECT_NEAR (OpuChip::sampleRate() / period, 5.600006, 0.05);
+}
+
 TEST (OpuChip, TwelveFullChannelsClampTo16Bits)
 {
     OpuChip chip;
