@@ -76,4 +76,20 @@ void BM_OpuChipGenerateSingle (benchmark::State& state)
 }
 BENCHMARK (BM_OpuChipGenerateSingle)->Arg (0)->Arg (7);
 
+// The sub-octave layer's per-sample query of all twelve channels.
+void BM_OpuChipVoiceStateAll (benchmark::State& state)
+{
+    pss::OpuChip chip;
+    keyTwelveChannels (chip, 0);
+    int out = 0;
+    chip.generate (&out, 1);
+    for (auto _ : state)
+        for (int c = 0; c < 12; ++c)
+        {
+            const auto v = chip.voiceState (c);
+            benchmark::DoNotOptimize (v);
+        }
+}
+BENCHMARK (BM_OpuChipVoiceStateAll);
+
 } // namespace

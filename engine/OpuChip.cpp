@@ -4,6 +4,7 @@
 #include "ymfm/opu_registers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace pss
@@ -20,6 +21,15 @@ namespace
 
     // LFO phase increment per sample for 5.6 Hz: lround(5.6 * 2^32 / rate).
     constexpr std::uint32_t kLfoStep = 419814;
+
+    // Linear level 2^(-a / 64) for each envelope attenuation a (0-1023), so that
+    // the twelve per-sample voiceState queries of the sub-octave layer cost no exp2.
+    const std::array<float, 1024> kEnvelopeLevel = [] {
+        std::array<float, 1024> t {};
+        for (std::size_t a = 0; a < t.size(); ++a)
+            t[a] = float (std::exp2 (-double (a) / 64.0));
+        return t;
+    }();
 } // namespace
 
 struct OpuChip::Impl
@@ -64,7 +74,7 @@ OpuChip::VoiceState OpuChip::voiceState (int channel) const
     const auto c = std::uint32_t (channel);
     const std::uint32_t pitch = (regs.ch_fnum (c) << regs.ch_block (c)) >> 3;
     const auto attenuation = impl->engine.channel (c).carrier().envelope_attenuation();
-    return { double (pitch) * sampleRate() / 1048576.0, float (std::exp2 (-double (attenuation) / 64.0)) };
+    return { double (pitch) * sampleRate() / 1048576.0, kEnvelopeLevel[attenuation & 0x3FF] };
 }
 
 void OpuChip::setWriteObserver (WriteObserver newObserver, void* context) noexcept

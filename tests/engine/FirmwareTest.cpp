@@ -127,6 +127,25 @@ TEST (Firmware, NoteOnWritesLevelsPitchDepthsThenKey)
     EXPECT_EQ (*std::max_element (x.begin(), x.end()), 8168);
 }
 
+TEST (Firmware, SetVoiceRewritesEveryChannelButLeavesKeysAndPitches)
+{
+    Rig rig;
+    rig.fw.noteOn (60, 100);
+    rig.run (10);
+    rig.clearLog();
+    rig.fw.setVoice (pss::voice::initVoice());
+    const Pairs written = rig.rec.pairs();
+    EXPECT_TRUE (std::none_of (written.begin(), written.end(), [] (const auto& w) {
+        return w.first == 0x08 || (w.first >= 0x28 && w.first < 0x40);
+    }));
+    // Every channel: eleven static writes and its depths; channel 0, in use,
+    // also gets its two levels between them.
+    EXPECT_EQ (written.size(), 12u * 12u + 2u);
+    EXPECT_EQ (written[11], std::make_pair (0x60, 0x7F));
+    EXPECT_EQ (written[12], std::make_pair (0x68, 3)); // INIT carrier level 0 + velocity 100
+    EXPECT_TRUE (rig.fw.slot (0).keyed);
+}
+
 TEST (Firmware, NotesOutsideTheKeyboardAreIgnored)
 {
     Rig rig;
