@@ -1,0 +1,378 @@
+#include "Firmware.h"
+
+#include "FactoryBank.h"
+#include "RomTables.h"
+
+#include <algorithm>
+
+namespace pss
+{
+
+namespace
+{
+    // Register offsets of channel c: pair, channel-select bit, modulator, carrier.
+    constexpr int pairOf (int c) { return c >> 1; }
+    constexpr int selectBit (int c) { return (c & 1) << 7; }
+    constexpr int modulatorOf (int c) { return (c >> 1) | ((c & 1) << 4); }
+    constexpr int carrierOf (int c) { return modulatorOf (c) | 8; }
+} // namespace
+
+Firmware::Firmware (OpuChip& chipToDrive) : chip (chipToDrive), voice (rom::kPresets[0])
+{
+    reset();
+}
+
+void Firmware::reset()
+{
+    slots.fill (Slot {});
+    stampCounter = 0;
+    lastPitch = -1;
+
+    for (int k = 0; k < kChannels / 2; ++k)
+        write (0x08, k);
+
+    write (0x17, 0x0B);
+    write (0x17, 0x9F);
+    write (0x16, 0x2E);
+    write (0x1E, 0x02);
+
+    for (int c = 0; c < kChannels; ++c)
+    {
+        writeStatic (c);
+        writeLevels (c);
+        write (0x18 + pairOf (c), selectBit (c) | amPmValue (c));
+    }
+}
+
+void Firmware::setVoice (const VoiceRecord& v)
+{
+    voice = v;
+    for (int c = 0; c < kChannels; ++c)
+    {
+        writeStatic (c);
+        writeLevels (c);
+        write (0x18 + pairOf (c), selectBit (c) | amPmValue (c));
+    }
+}
+
+int Firmware::amPmValue (int c) const
+{
+    if (slots[std::size_t (c)].vibratoDelay != 0)
+        return 0;
+    return (voice[15] & 0x03) | (vibratoOn ? voice[15] & 0x70 : 0);
+}
+
+void Firmware::writeKeys (int pair)
+{
+    const bool even = slots[std::size_t (2 * pair)].keyed;
+    const bool odd = slots[std::size_t (2 * pair + 1)].keyed;
+    write (0x08, pair | (even ? 0x18 : 0) | (odd ? 0x60 : 0));
+}
+
+void Firmware::writeReleaseImage (int c, bool sustained)
+{
+    if (sustained)
+    {
+        write (0xE0 + modulatorOf (c), (voice[12] & 0xF0) | (voice[19] & 0x0F));
+        write (0xE0 + carrierOf (c), (voice[13] & 0xF0) | (voice[20] & 0x0F));
+    }
+    else
+    {
+        write (0xE0 + modulatorOf (c), voice[12]);
+        write (0xE0 + carrierOf (c), voice[13]);
+    }
+}
+
+void Firmware::writeStatic (int c)
+{
+    if (c < 0 || c >= kChannels)
+        return;
+    const int m = modulatorOf (c), n = carrierOf (c);
+    write (0x40 + m, voice[0]);
+    write (0x80 + m, voice[6]);
+    write (0xA0 + m, voice[8]);
+    write (0xC0 + m, voice[10]);
+    write (0x40 + n, voice[1]);
+    write (0x80 + n, voice[7]);
+    write (0xA0 + n, voice[9]);
+    write (0xC0 + n, voice[11]);
+    write (0x20 + pairOf (c), selectBit (c) | (voice[14] & 0x38) | 0x40);
+    writeReleaseImage (c, (sustainOn || sustainPedal) && !slots[std::size_t (c)].held);
+}
+
+void Firmware::writeLevels (int c)
+{
+    if (c < 0 || c >= kChannels)
+        return;
+    const Slot& s = slots[std::size_t (c)];
+    if (s.note < 0)
+        return;
+
+    const int column = s.note >= 24 ? (s.note - 24) >> 1 : 0;
+    int scale1, scale2;
+    if (column <= 17)
+    {
+        scale1 = rom::kLksLow[voice[4] & 0x0F][column];
+        scale2 = rom::kLksLow[voice[5] & 0x0F][column];
+    }
+    else
+    {
+        const int high = std::min (column - 18, 21);
+        scale1 = rom::kLksHigh[voice[4] >> 4][high];
+        scale2 = rom::kLksHigh[voice[5] >> 4][high];
+    }
+
+    const int level1 = std::clamp ((voice[2] & 0x7F) + scale1, 0, 127);
+    const int level2 = std::min (std::clamp ((voice[3] & 0x7F) + scale2, 0, 127)
+                                     + rom::kVelocityAttenuation[std::size_t (std::clamp (s.velocity, 0, 127))],
+                                 127);
+
+    const int r = reverbOn ? 0x80 : 0;
+    write (0x60 + modulatorOf (c), (voice[2] & 0x80) | r | level1);
+    write (0x60 + carrierOf (c), (voice[3] & 0x80) | r | level2);
+}
+
+void Firmware::writePitch (int c)
+{
+    if (c < 0 || c >= kChannels)
+        return;
+    const Slot& s = slots[std::size_t (c)];
+    if (s.note < 0)
+        return;
+
+    const int p = tuning + s.pitch + bendOffset;
+    const int q = std::clamp (p, 0, 4095);
+    const int octave = q / 384;
+    const int step = q - 384 * octave;
+
+    int block, fnum;
+    if (p <= 383)
+    {
+        block = 0;
+        fnum = rom::kFnumTable[std::size_t (step)] >> 1;
+    }
+    else if (p < 3456)
+    {
+        block = octave - 1;
+        fnum = rom::kFnumTable[std::size_t (step)];
+    }
+    else if (p < 3744)
+    {
+        block = 7;
+        fnum = rom::kFnumTable[std::size_t (step)] << 1;
+    }
+    else
+    {
+        block = 7;
+        fnum = 8054; // the fnum of p = 3744; keeps fnum within 13 bits
+    }
+
+    const int k = pairOf (c), b = selectBit (c);
+    write (0x28 + k, b | ((fnum >> 6) & 0x1F));
+    write (0x30 + k, b | (fnum & 0x3F));
+    write (0x38 + k, b | ((fnum >> 6) & 0x60) | (block << 2));
+}
+
+int Firmware::allocate() const
+{
+    for (int c = 0; c < kChannels; ++c)
+        if (!slots[std::size_t (c)].held)
+            return c;
+
+    int oldest = 0;
+    for (int c = 1; c < kChannels; ++c)
+        if (slots[std::size_t (c)].stamp < slots[std::size_t (oldest)].stamp)
+            oldest = c;
+    return oldest;
+}
+
+void Firmware::noteOn (int note, int velocity)
+{
+    if (note < kLowestNote || note > kHighestNote)
+        return;
+    if (velocity <= 0)
+    {
+        noteOff (note);
+        return;
+    }
+
+    const int c = allocate();
+    Slot& s = slots[std::size_t (c)];
+    const int k = pairOf (c);
+    const bool wasKeyed = s.keyed;
+
+    if (wasKeyed)
+    {
+        s.keyed = false;
+        writeKeys (k);
+    }
+
+    s.note = note;
+    s.velocity = velocity;
+    s.targetPitch = note * 32;
+    s.pitch = (portamentoOn && lastPitch >= 0) ? lastPitch : note * 32;
+    lastPitch = note * 32;
+
+    s.held = true;
+    ++stampCounter;
+    s.stamp = stampCounter;
+    s.vibratoDelay = (2 * voice[21]) % 256;
+
+    write (0xE0 + carrierOf (c), voice[13]);
+
+    writeLevels (c);
+    writePitch (c);
+    write (0x18 + k, selectBit (c) | amPmValue (c));
+
+    if (wasKeyed)
+    {
+        s.retrigger = true;
+    }
+    else
+    {
+        s.keyed = true;
+        writeKeys (k);
+    }
+}
+
+void Firmware::noteOff (int note)
+{
+    for (int c = 0; c < kChannels; ++c)
+    {
+        Slot& s = slots[std::size_t (c)];
+        if (!s.held || s.note != note)
+            continue;
+        s.held = false;
+        s.retrigger = false;
+        writeReleaseImage (c, sustainOn || sustainPedal);
+        s.keyed = false;
+        writeKeys (pairOf (c));
+    }
+}
+
+void Firmware::allNotesOff()
+{
+    for (int c = 0; c < kChannels; ++c)
+        if (slots[std::size_t (c)].held)
+            noteOff (slots[std::size_t (c)].note);
+}
+
+void Firmware::clockSample()
+{
+    for (int c = 0; c < kChannels; ++c)
+    {
+        Slot& s = slots[std::size_t (c)];
+        if (!s.retrigger)
+            continue;
+        s.keyed = true;
+        s.retrigger = false;
+        writeKeys (pairOf (c));
+    }
+
+    const int delayT = delayTickCounter++;
+    if (delayT >= kDelayTickSamples - 1)
+    {
+        delayTickCounter = 0;
+        for (int c = 0; c < kChannels; ++c)
+        {
+            Slot& s = slots[std::size_t (c)];
+            if (s.vibratoDelay > 0 && --s.vibratoDelay == 0)
+                write (0x18 + pairOf (c), selectBit (c) | amPmValue (c));
+        }
+    }
+
+    const int glideT = glideTickCounter++;
+    if (glideT >= kGlideTickSamples - 1)
+    {
+        glideTickCounter = 0;
+        glideTick();
+    }
+}
+
+void Firmware::glideTick()
+{
+    for (int c = 0; c < kChannels; ++c)
+    {
+        Slot& s = slots[std::size_t (c)];
+        if (s.note < 0 || s.pitch == s.targetPitch)
+            continue;
+        if (s.pitch < s.targetPitch)
+            s.pitch = std::min (s.pitch + kGlideStep, s.targetPitch);
+        else
+            s.pitch = std::max (s.pitch - kGlideStep, s.targetPitch);
+        writePitch (c);
+    }
+}
+
+void Firmware::setVibrato (bool on)
+{
+    vibratoOn = on;
+    const int x = (voice[15] & 0x03) | (on ? voice[15] & 0x70 : 0);
+    for (int k = 0; k < kChannels / 2; ++k)
+    {
+        write (0x18 + k, x);
+        write (0x18 + k, 0x80 | x);
+    }
+}
+
+void Firmware::writeAllReleaseImages()
+{
+    const bool sustained = sustainOn || sustainPedal;
+    for (int c = 0; c < kChannels; ++c)
+        writeReleaseImage (c, sustained);
+}
+
+void Firmware::setSustain (bool on)
+{
+    sustainOn = on;
+    writeAllReleaseImages();
+}
+
+void Firmware::setSustainController (bool on)
+{
+    sustainPedal = on;
+    writeAllReleaseImages();
+}
+
+void Firmware::setReverb (bool on)
+{
+    reverbOn = on;
+    for (int c = 0; c < kChannels; ++c)
+        writeLevels (c);
+}
+
+void Firmware::setPortamento (bool on)
+{
+    portamentoOn = on;
+}
+
+void Firmware::applyBend (int offset)
+{
+    if (offset == bendOffset)
+        return;
+    bendOffset = offset;
+    for (int c = 0; c < kChannels; ++c)
+        writePitch (c);
+}
+
+void Firmware::setPitchBend (int value14)
+{
+    const int coarse = std::clamp (value14, 0, 16383) >> 7;
+    bendValue = coarse == 127 ? 64 : coarse - 64;
+    applyBend ((bendValue * bendRange) / 2);
+}
+
+void Firmware::setBendRange (int semitones)
+{
+    bendRange = std::clamp (semitones, 0, 12);
+    applyBend ((bendValue * bendRange) / 2);
+}
+
+void Firmware::setTuning (int steps)
+{
+    tuning = std::clamp (steps, -16, 16);
+    for (int c = 0; c < kChannels; ++c)
+        writePitch (c);
+}
+
+} // namespace pss

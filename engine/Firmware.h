@@ -1,0 +1,106 @@
+#pragma once
+
+#include "OpuChip.h"
+#include "VoiceRecord.h"
+
+#include <array>
+#include <cstdint>
+
+namespace pss
+{
+
+// The keyboard's controller firmware: plays one voice polyphonically on the
+// chip's twelve channels by register writes only. It allocates channels (oldest
+// note stolen, with one keyed-off sample before the new key-on), computes pitch
+// from the ROM fnum table with glide, pitch bend and tuning, levels from key
+// scaling and velocity, and runs the vibrato-delay and glide timers off the
+// chip's sample clock. It keeps no audio state of its own.
+class Firmware
+{
+public:
+    // What the firmware remembers about one chip channel.
+    struct Slot
+    {
+        int note = -1;             // MIDI note last started here; -1 = unused since reset
+        int velocity = 127;
+        int pitch = 0;             // 1/32 semitone; moves towards targetPitch while gliding
+        int targetPitch = 0;       // note * 32
+        bool held = false;         // key down
+        bool keyed = false;        // both key bits of this channel set in the chip
+        bool retrigger = false;    // key-on owed to the chip at the next clock
+        std::uint32_t stamp = 0;   // stampCounter at the last note-on
+        int vibratoDelay = 0;      // vibrato-delay ticks left; AM/PM held at 0 meanwhile
+    };
+
+    static constexpr int kChannels = 12;
+    static constexpr int kLowestNote = 24;
+    static constexpr int kHighestNote = 108;
+    static constexpr int kDelayTickSamples = 745; // vibrato-delay tick, chip samples
+    static constexpr int kGlideTickSamples = 449; // glide step, chip samples
+    static constexpr int kGlideStep = 12;         // 1/32 semitone per glide step
+
+    explicit Firmware (OpuChip& chip);
+
+    void reset();
+    void setVoice (const VoiceRecord& v);
+
+    void noteOn (int note, int velocity);
+    void noteOff (int note);
+    void allNotesOff();
+    int allocate() const;
+
+    void clockSample();
+    void glideTick();
+
+    void setVibrato (bool on);
+    void setSustain (bool on);
+    void setSustainController (bool on);
+    void setReverb (bool on);
+    void setPortamento (bool on);
+    void setPitchBend (int value14);
+    void setBendRange (int semitones);
+    void setTuning (int steps);
+
+    // One channel's register images.
+    void writeStatic (int channel);
+    void writeLevels (int channel);
+    void writePitch (int channel);
+
+    const VoiceRecord& currentVoice() const { return voice; }
+    const Slot& slot (int channel) const { return slots[std::size_t (channel)]; }
+    bool vibrato() const { return vibratoOn; }
+    bool sustain() const { return sustainOn; }
+    bool sustainController() const { return sustainPedal; }
+    bool reverb() const { return reverbOn; }
+    bool portamento() const { return portamentoOn; }
+    int bendOffsetSteps() const { return bendOffset; }
+    int bendRangeSemitones() const { return bendRange; }
+    int tuningSteps() const { return tuning; }
+
+private:
+    void write (int address, int data) { chip.write (std::uint8_t (address), std::uint8_t (data)); }
+    void writeKeys (int pair);
+    void writeReleaseImage (int channel, bool sustained);
+    void writeAllReleaseImages();
+    int amPmValue (int channel) const;
+    void applyBend (int offset);
+
+    OpuChip& chip;
+    VoiceRecord voice;
+    std::array<Slot, kChannels> slots {};
+    std::uint32_t stampCounter = 0; // counts note-ons
+    bool vibratoOn = false;
+    bool sustainOn = false;
+    bool sustainPedal = false;
+    bool reverbOn = false;
+    bool portamentoOn = false;
+    int lastPitch = -1;             // 1/32 semitone of the last note-on; -1 = none
+    int bendOffset = 0;             // 1/32 semitone
+    int bendValue = 0;              // -64 ... +64
+    int bendRange = 12;             // semitones, 0 ... 12
+    int tuning = 0;                 // 1/32 semitone, -16 ... +16
+    int delayTickCounter = 0;       // chip samples into the current vibrato-delay tick
+    int glideTickCounter = 0;       // chip samples into the current glide tick
+};
+
+} // namespace pss

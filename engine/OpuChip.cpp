@@ -1,0 +1,86 @@
+#include "OpuChip.h"
+
+#include "ymfm/fm_engine_base.h"
+#include "ymfm/opu_registers.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace pss
+{
+
+namespace
+{
+    // The chip's system side: no timers, no busy flag, no interrupt line.
+    class NullInterface : public ymfm::ymfm_interface
+    {
+    public:
+        ~NullInterface() override = default;
+    };
+
+    // LFO phase increment per sample for 5.6 Hz: lround(5.6 * 2^32 / rate).
+    constexpr std::uint32_t kLfoStep = 419814;
+
+    // Linear level 2^(-a / 64) for each envelope attenuation a (0-1023), so that
+    // the twelve per-sample voiceState queries of the sub-octave layer cost no exp2.
+    const std::array<float, 1024> kEnvelopeLevel = [] {
+        std::array<float, 1024> t {};
+        for (std::size_t a = 0; a < t.size(); ++a)
+            t[a] = float (std::exp2 (-double (a) / 64.0));
+        return t;
+    }();
+} // namespace
+
+struct OpuChip::Impl
+{
+    NullInterface intf;
+    ymfm::fm_engine_base<ymfm::opu_registers> engine { intf };
+};
+
+OpuChip::OpuChip() : impl (std::make_unique<Impl>())
+{
+    // Reset leaves every register 0, every operator silent in Release and all
+    // channels marked for re-derivation at the first sample.
+    impl->engine.reset();
+    impl->engine.regs().set_lfo_step (kLfoStep);
+}
+
+OpuChip::~OpuChip() = default;
+
+void OpuChip::write (std::uint8_t address, std::uint8_t data)
+{
+    impl->engine.write (address, data);
+    if (observer != nullptr)
+        observer (observerContext, address, data);
+}
+
+void OpuChip::generate (int* out, int n)
+{
+    auto& engine = impl->engine;
+    for (int i = 0; i < n; ++i)
+    {
+        std::int32_t acc = 0;
+        engine.clock_and_output (acc);
+        out[i] = std::clamp<std::int32_t> (acc, -32768, 32767);
+    }
+}
+
+OpuChip::VoiceState OpuChip::voiceState (int channel) const
+{
+    if (channel < 0 || channel >= int (ymfm::opu_registers::CHANNELS))
+        return {};
+    const auto& regs = impl->engine.regs();
+    const auto c = std::uint32_t (channel);
+    const std::uint32_t pitch = (regs.ch_fnum (c) << regs.ch_block (c)) >> 3;
+    const auto attenuation = impl->engine.channel (c).carrier().envelope_attenuation();
+    return { double (pitch) * sampleRate() / 1048576.0, kEnvelopeLevel[attenuation & 0x3FF] };
+}
+
+void OpuChip::setWriteObserver (WriteObserver newObserver, void* context) noexcept
+{
+    observer = newObserver;
+    observerContext = context;
+}
+
+} // namespace pss
