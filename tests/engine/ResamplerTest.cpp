@@ -113,8 +113,8 @@ TEST (Resampler, kernelStartsAtTheCutoffAndEndsAtZero)
 
 TEST (Resampler, kernelIsTheKaiserWindowedSinc)
 {
-    // Kaiser window with beta 9 written as its integral-free closed form
-    // comparison: I0 from std::cyl_bessel_i, independent of the series.
+    // Checked against I0 from the standard library rather than the power
+    // series the table is built with.
     Resampler r;
     r.setup (kChipRate, 48000.0);
     const double fc = 0.92 * 48000.0 / kChipRate;
