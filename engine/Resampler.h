@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pss
+{
+
+// Sample-rate converter from the chip's fixed rate to the host rate: a
+// Kaiser-windowed sinc (beta 9, 96 taps, half-width 48 input samples) read
+// from a table of 256 points per input sample with linear interpolation.
+// Pull mode: ask inputNeeded(), push that many input samples, pull one
+// output. The output lags the newest input by 48 input samples. Only setup()
+// allocates; push, pull and reset are allocation-free.
+class Resampler
+{
+public:
+    static constexpr int kTaps = 96;
+    static constexpr int kHalfWidth = 48;              // input samples
+    static constexpr int kTableSteps = 256;            // table points per input sample
+    static constexpr int kKernelSize = kHalfWidth * kTableSteps + 2;
+    static constexpr int kHistorySize = 256;           // input samples, a power of two
+
+    // Designs the kernel for the two rates (Hz) and clears the state. Rates
+    // that are not finite and positive, or whose ratio lies outside
+    // [1/4096, 4096], are treated as equal rates.
+    void setup (double inRate, double outRate);
+
+    // Forgets all input and restarts at input time 0; keeps ratio and kernel.
+    void reset();
+
+    // Input samples to push before the next pull().
+    long inputNeeded() const;
+
+    void push (float x);
+    float pull();
+
+    double ratio = 1.0;                                // input samples per output sample
+    std::vector<float> kernel;                         // h at distances 0, 1/256, 2/256, ... input samples
+    std::array<float, kHistorySize> history {};       // recent inputs, indexed by input count mod 256
+    std::int64_t written = 0;                          // input samples pushed since the last clear
+    std::int64_t readPos = 0;                          // integer input position of the next output
+    double frac = 0.0;                                 // fractional input position of the next output, [0, 1)
+};
+
+} // namespace pss
