@@ -60,5 +60,11 @@ target_link_libraries(Corvane
         juce::juce_recommended_lto_flags
         juce::juce_recommended_warning_flags)
 
+# Embedded images, fonts and the keyboard geometry.
+if(EXISTS ${PROJECT_SOURCE_DIR}/cmake/Resources.cmake)
+    include(${PROJECT_SOURCE_DIR}/cmake/Resources.cmake)
+    target_link_libraries(Corvane PRIVATE corvane_resources)
+endif()
+
 # Where the built bundles end up, for the install step and the host-level tests.
 set(CORVANE_ARTEFACTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/Corvane_artefacts/$<CONFIG>")
