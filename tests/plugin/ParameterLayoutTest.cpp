@@ -229,3 +229,14 @@ TEST (Processor, busLayoutsAcceptMonoAndStereoOutputOnly)
     layout.outputBuses = { juce::AudioChannelSet::create5point1() };
     EXPECT_FALSE (processor.checkBusesLayoutSupported (layout));
 }
+
+TEST (Processor, pluginIdentityIsCorvaneByHollowmereVersionOne)
+{
+    // The standalone wrapper shows these as the application's name and version.
+    EXPECT_STREQ (JucePlugin_Name, "Corvane");
+    EXPECT_STREQ (JucePlugin_Manufacturer, "Hollowmere");
+    EXPECT_STREQ (JucePlugin_VersionString, "1.0.0");
+    EXPECT_EQ (JucePlugin_IsSynth, 1);
+    EXPECT_EQ (JucePlugin_WantsMidiInput, 1);
+    EXPECT_EQ (JucePlugin_ProducesMidiOutput, 0);
+}
