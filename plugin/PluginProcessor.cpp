@@ -4,6 +4,7 @@
 #include "PanelMapping.h"
 #include "ParameterText.h"
 #include "TechnoBank.h"
+#include "VoiceHex.h"
 #include "VoiceNumber.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@
 namespace
 {
     const juce::String kStateType { "Corvane" };
+    const juce::Identifier kEditBufferProperty { "editBuffer" };
 
     juce::ParameterID id (const char* name) { return { name, 1 }; }
 
@@ -28,10 +30,38 @@ PluginProcessor::PluginProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, kStateType, createLayout())
 {
+    // The bank holds 100 INIT slots until its file is read.
+    userBank.reload();
+
+    for (size_t i = 0; i < panelParameters.size(); ++i)
+        panelParameters[i] = parameters.getParameter (panel::kIds[i]);
     voiceParameter = parameters.getParameter ("voice");
+    vibratoParameter = parameters.getParameter ("vibrato");
+    reverbParameter = parameters.getParameter ("reverb");
+    portamentoParameter = parameters.getParameter ("portamento");
+    subParameter = parameters.getParameter ("sub");
+    sustainParameter = parameters.getParameter ("sustain");
+    bendRangeParameter = parameters.getParameter ("bendRange");
+    tuningParameter = parameters.getParameter ("tuning");
+    analogParameter = parameters.getParameter ("analog");
+    subLevelDecibels = parameters.getRawParameterValue ("subLevel");
+    gainDecibels = parameters.getRawParameterValue ("gain");
+
+    for (auto& o : outgoing)
+        o.store (-1);
+    seenPanel.fill (-1);
+    lastApplied.fill (-1);
+    lastApplied[appliedTuning] = kUntunedMarker;
+
+    voiceSnapshot = pss::rom::kPresets[0];
+    for (size_t i = 0; i < editBuffer.size(); ++i)
+        editBuffer[i].store (pss::rom::kPresets[0][i]);
 }
 
-PluginProcessor::~PluginProcessor() = default;
+PluginProcessor::~PluginProcessor()
+{
+    cancelPendingUpdate();
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createLayout()
 {
@@ -97,12 +127,313 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
-void PluginProcessor::prepareToPlay (double, int) {}
+void PluginProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.prepare (sampleRate);
+    engine.reset();
+    setLatencySamples ((int) engine.latencySamples());
 
-void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    outputGain.reset (sampleRate, 0.02);
+    outputGain.setCurrentAndTargetValue (decibelsToGain (gainDecibels->load()));
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+
+    applyRestoredState();
+    selectVoice();
+
+    bool voiceChanged = false;
+    applyPanelEdits (voiceChanged);
+    applyByteEdits (voiceChanged);
+    if (voiceChanged)
+        engine.firmware.setVoice (workingVoice);
+    publishWorkingVoice();
+    applySwitches();
+
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+
     buffer.clear();
+    float* out = buffer.getWritePointer (0);
+    int rendered = 0;
+    for (const auto metadata : midi)
+    {
+        const int pos = juce::jlimit (0, n, metadata.samplePosition);
+        if (pos > rendered)
+        {
+            engine.render (out + rendered, pos - rendered);
+            rendered = pos;
+        }
+
+        const auto* bytes = metadata.data;
+        const int size = metadata.numBytes;
+        if (size < 2 || size > 3 || bytes[0] < 0x80 || bytes[0] > 0xEF)
+            continue;
+        if ((bytes[0] & 0xF0) == 0xC0)
+            handleProgramChange (bytes[1]);
+        else
+            engine.handleMidi (bytes[0], bytes[1], size == 3 ? bytes[2] : 0);
+    }
+    if (rendered < n)
+        engine.render (out + rendered, n - rendered);
+
+    juce::FloatVectorOperations::multiply (out, kEngineGain, n);
+    // The vintage filter runs here once it exists; until then the signal passes unfiltered.
+    applyOutputStage (out, n);
+
+    for (int ch = 1; ch < buffer.getNumChannels(); ++ch)
+        buffer.copyFrom (ch, 0, buffer, 0, 0, n);
+}
+
+void PluginProcessor::applyRestoredState()
+{
+    const juce::SpinLock::ScopedTryLockType tryLock (stateLock);
+    if (! tryLock.isLocked() || ! stateVoicePending)
+        return;
+
+    stateVoicePending = false;
+    workingVoice = stateVoice;
+    engine.firmware.setVoice (workingVoice);
+    currentVoice = intValue (*voiceParameter);
+    for (size_t i = 0; i < panelParameters.size(); ++i)
+        seenPanel[i] = intValue (*panelParameters[i]);
+    for (auto which : { appliedVibrato, appliedSustain, appliedReverb, appliedPortamento, appliedAnalog, appliedBendRange })
+        lastApplied[which] = -1;
+    lastApplied[appliedTuning] = kUntunedMarker;
+}
+
+void PluginProcessor::selectVoice()
+{
+    const int v = intValue (*voiceParameter);
+    const int pending = pendingVoice.load();
+
+    if (pending >= 0 && pending != v)
+        return; // announced number not shown by the parameter yet
+
+    if (pending >= 0 && pending == v)
+    {
+        currentVoice = v;
+        pendingVoice.exchange (-1);
+    }
+
+    if (currentVoice == v && ! reloadRequested.exchange (false))
+        return;
+
+    currentVoice = v;
+    loadVoice (v);
+    markVoiceSettingsApplied();
+}
+
+void PluginProcessor::markVoiceSettingsApplied()
+{
+    for (size_t i = 0; i < panelParameters.size(); ++i)
+        seenPanel[i] = intValue (*panelParameters[i]);
+    lastApplied[appliedVibrato] = intValue (*vibratoParameter);
+    lastApplied[appliedSustain] = intValue (*sustainParameter);
+    lastApplied[appliedReverb] = intValue (*reverbParameter);
+    lastApplied[appliedPortamento] = intValue (*portamentoParameter);
+    lastApplied[appliedSub] = intValue (*subParameter);
+}
+
+void PluginProcessor::applyPanelEdits (bool& voiceChanged)
+{
+    for (size_t i = 0; i < panelParameters.size(); ++i)
+    {
+        const int value = intValue (*panelParameters[i]);
+        if (value == seenPanel[i])
+            continue;
+        seenPanel[i] = value;
+
+        // A level the panel cannot show (an attenuation above 99 reads as 0) must not be
+        // rewritten when the host parameter merely catches up with a loaded voice.
+        if (panel::read (workingVoice, (int) i) == value)
+            continue;
+        panel::write (workingVoice, (int) i, value);
+        voiceChanged = true;
+    }
+}
+
+void PluginProcessor::applyByteEdits (bool& voiceChanged)
+{
+    const auto scope = editQueue.read (editQueue.getNumReady());
+    auto apply = [&] (int start, int count)
+    {
+        for (int i = start; i < start + count; ++i)
+        {
+            const auto [index, value] = editEntries[(size_t) i];
+            if (index >= pss::VoiceRecord::kSize)
+                continue;
+            workingVoice[index] = value;
+            voiceChanged = true;
+        }
+    };
+    apply (scope.startIndex1, scope.blockSize1);
+    apply (scope.startIndex2, scope.blockSize2);
+}
+
+void PluginProcessor::publishWorkingVoice()
+{
+    for (size_t i = 0; i < editBuffer.size(); ++i)
+        editBuffer[i].store (workingVoice[i], std::memory_order_relaxed);
+
+    // The saved state reads this copy; skip a block rather than wait for a reader.
+    const juce::SpinLock::ScopedTryLockType tryLock (stateLock);
+    if (tryLock.isLocked() && ! stateVoicePending)
+        voiceSnapshot = workingVoice;
+}
+
+void PluginProcessor::applySwitches()
+{
+    auto onChange = [this] (Applied which, const juce::RangedAudioParameter& parameter, auto&& apply)
+    {
+        const int value = intValue (parameter);
+        if (value == lastApplied[which])
+            return;
+        lastApplied[which] = value;
+        apply (value);
+    };
+
+    auto& fw = engine.firmware;
+    onChange (appliedVibrato, *vibratoParameter, [&] (int v) { fw.setVibrato (v != 0); });
+    onChange (appliedSustain, *sustainParameter, [&] (int v) { fw.setSustain (v != 0); });
+    onChange (appliedReverb, *reverbParameter, [&] (int v) { fw.setReverb (v != 0); });
+    onChange (appliedPortamento, *portamentoParameter, [&] (int v) { fw.setPortamento (v != 0); });
+    onChange (appliedSub, *subParameter, [&] (int v) { engine.subOctave = v; });
+    engine.subLevel = decibelsToGain (subLevelDecibels->load());
+    onChange (appliedBendRange, *bendRangeParameter, [&] (int v) { fw.setBendRange (v); });
+    onChange (appliedTuning, *tuningParameter, [&] (int v) { fw.setTuning (v); });
+    onChange (appliedAnalog, *analogParameter, [&] (int v) { engine.analog.enabled = v != 0; });
+
+    const float target = decibelsToGain (gainDecibels->load());
+    if (! juce::approximatelyEqual (target, outputGain.getTargetValue()))
+        outputGain.setTargetValue (target);
+}
+
+void PluginProcessor::handleProgramChange (int program)
+{
+    if (program > 99)
+        return;
+
+    const int bankBase = (currentVoice < 0 ? 0 : currentVoice / 100) * 100;
+    const int w = bankBase + program;
+    if (! voiceNumber::isValid (w))
+        return;
+
+    loadVoice (w);
+    currentVoice = w;
+    // The parameter shows w only after the message thread's echo; until then the
+    // voice check must neither reload the old number nor this one.
+    pendingVoice.store (w);
+    outgoing[outVoice].store (w);
+    triggerAsyncUpdate();
+}
+
+void PluginProcessor::applyOutputStage (float* samples, int n)
+{
+    for (int i = 0; i < n; ++i)
+        samples[i] = softClip (samples[i] * outputGain.getNextValue());
+}
+
+float PluginProcessor::softClip (float y)
+{
+    const float magnitude = std::abs (y);
+    if (magnitude <= 0.7f)
+        return y;
+    return std::copysign (0.7f + 0.3f * std::tanh ((magnitude - 0.7f) / 0.3f), y);
+}
+
+void PluginProcessor::loadVoice (int n)
+{
+    const int slot = voiceNumber::slot (n);
+    pss::VoiceRecord record = pss::voice::initVoice();
+    std::uint32_t switchWord = 0;
+
+    if (voiceNumber::isValid (n))
+    {
+        switch (voiceNumber::bank (n))
+        {
+            case voiceNumber::kFactory:
+                record = pss::rom::kPresets[(size_t) slot];
+                break;
+            case voiceNumber::kTechno:
+                record = pss::techno::kPresets[(size_t) slot];
+                switchWord = pss::techno::kSwitches[(size_t) slot];
+                break;
+            default:
+            {
+                const juce::SpinLock::ScopedLockType sl (userBank.lock);
+                record = userBank.voices[(size_t) slot];
+                switchWord = userBank.switches[(size_t) slot];
+                break;
+            }
+        }
+    }
+
+    workingVoice = record;
+    auto& fw = engine.firmware;
+    fw.setVoice (workingVoice);
+
+    for (size_t i = 0; i < panelParameters.size(); ++i)
+        outgoing[outPanel + i].store (panel::read (record, (int) i));
+
+    const bool vibrato = panel::readVibrato (record);
+    const bool sustain = panel::readSustain (record);
+    fw.setVibrato (vibrato);
+    fw.setSustain (sustain);
+    outgoing[outVibrato].store (vibrato ? 1 : 0);
+    outgoing[outSustain].store (sustain ? 1 : 0);
+
+    const bool reverb = (switchWord & 1u) != 0;
+    const bool portamento = (switchWord & 2u) != 0;
+    const int sub = (int) ((switchWord >> 2) & 3u);
+    fw.setReverb (reverb);
+    fw.setPortamento (portamento);
+    engine.subOctave = sub;
+    outgoing[outReverb].store (reverb ? 1 : 0);
+    outgoing[outPortamento].store (portamento ? 1 : 0);
+    outgoing[outSub].store (sub);
+
+    triggerAsyncUpdate();
+}
+
+void PluginProcessor::handleAsyncUpdate()
+{
+    juce::RangedAudioParameter* targets[outCount] = {
+        voiceParameter,
+        panelParameters[0], panelParameters[1], panelParameters[2], panelParameters[3], panelParameters[4],
+        panelParameters[5], panelParameters[6], panelParameters[7], panelParameters[8],
+        vibratoParameter, sustainParameter, reverbParameter, portamentoParameter, subParameter,
+    };
+
+    for (size_t i = 0; i < outgoing.size(); ++i)
+    {
+        const int value = outgoing[i].exchange (-1);
+        if (value >= 0)
+            targets[i]->setValueNotifyingHost (targets[i]->convertTo0to1 ((float) value));
+    }
+}
+
+void PluginProcessor::pushVoiceEdit (int index, std::uint8_t value)
+{
+    if (index < 0 || index > 0xFF)
+        return;
+
+    const auto scope = editQueue.write (1);
+    if (scope.blockSize1 == 1)
+        editEntries[(size_t) scope.startIndex1] = { (std::uint8_t) index, value };
+
+    if (index >= 0 && index < (int) editBuffer.size())
+        editBuffer[(size_t) index].store (value);
+}
+
+pss::VoiceRecord PluginProcessor::editBufferVoice() const
+{
+    pss::VoiceRecord v;
+    for (size_t i = 0; i < editBuffer.size(); ++i)
+        v[i] = editBuffer[i].load (std::memory_order_relaxed);
+    return v;
 }
 
 int PluginProcessor::getNumPrograms()
@@ -138,7 +469,12 @@ juce::String PluginProcessor::programName (int n) const
         {
             case voiceNumber::kFactory: name = pss::rom::kPresetNames[(size_t) slot]; break;
             case voiceNumber::kTechno:  name = pss::techno::kNames[(size_t) slot]; break;
-            default:                    name = "INIT"; break;
+            default:
+            {
+                const juce::SpinLock::ScopedLockType sl (userBank.lock);
+                name = userBank.names[(size_t) slot];
+                break;
+            }
         }
     }
 
@@ -146,13 +482,51 @@ juce::String PluginProcessor::programName (int n) const
     return juce::String (banks[bank]) + " " + juce::String (n % 100).paddedLeft ('0', 2) + " " + name;
 }
 
-void PluginProcessor::getStateInformation (juce::MemoryBlock&) {}
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
 
-void PluginProcessor::setStateInformation (const void*, int) {}
+    pss::VoiceRecord voice;
+    {
+        const juce::SpinLock::ScopedLockType sl (stateLock);
+        voice = stateVoicePending ? stateVoice : voiceSnapshot;
+    }
+    state.setProperty (kEditBufferProperty, voiceHex::encode (voice), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kStateType))
+        return;
+
+    // Keep the state type's own spelling whatever case the block used.
+    juce::ValueTree tree (parameters.state.getType());
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+
+    const auto voice = voiceHex::decode (tree.getProperty (kEditBufferProperty).toString())
+                           .value_or (pss::rom::kPresets[0]);
+
+    parameters.replaceState (tree); // under the value-tree state's own lock
+
+    const juce::SpinLock::ScopedLockType sl (stateLock);
+    stateVoice = voice;
+    stateVoicePending = true;
+    for (size_t i = 0; i < editBuffer.size(); ++i)
+        editBuffer[i].store (voice[i]);
+}
 
 int PluginProcessor::intValue (const juce::RangedAudioParameter& parameter)
 {
     return (int) std::nearbyint (parameter.convertFrom0to1 (parameter.getValue()));
+}
+
+float PluginProcessor::decibelsToGain (float dB)
+{
+    return dB > -100.0f ? std::pow (10.0f, 0.05f * dB) : 0.0f;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,11 +1,21 @@
 #pragma once
 
+#include "Engine.h"
+#include "UserBank.h"
+#include "VoiceRecord.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-// The plug-in: parameters, programs and the audio block loop around the sound engine.
+#include <array>
+#include <atomic>
+
+// The plug-in: parameters, programs, saved state and the audio block loop
+// around the sound engine. The audio thread owns the engine and the working
+// voice; the message thread reaches them only through the edit ring, the two
+// voice signals, the parameters and the restored-state handoff.
 class PluginProcessor : public juce::AudioProcessor,
-                        private juce::AsyncUpdater
+                        public juce::AsyncUpdater
 {
 public:
     PluginProcessor();
@@ -42,16 +52,89 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Message thread: changes one byte of the voice being played. The edit buffer
+    // shows it at once; the audio thread applies it at its next block.
+    void pushVoiceEdit (int index, std::uint8_t value);
+
+    // The voice being played as of the last block, plus edits pushed since (torn reads are harmless for display).
+    pss::VoiceRecord editBufferVoice() const;
+
+    UserBank userBank;
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
 
+    // Signals from the editor: a voice number to adopt without loading it, and a
+    // request to load the current number again.
+    std::atomic<int> pendingVoice { -1 };
+    std::atomic<bool> reloadRequested { false };
+
+    // Message thread: shows the values of voices the audio thread loaded on their host parameters.
+    void handleAsyncUpdate() override;
+
+    // The output stage's limiter: everything up to 0.7 passes; above it the level bends smoothly towards 1.0.
+    static float softClip (float y);
+
 private:
-    void handleAsyncUpdate() override {}
+    // Values the audio thread asks the message thread to show on host parameters.
+    enum Outgoing { outVoice, outPanel, outVibrato = outPanel + 9, outSustain, outReverb, outPortamento, outSub, outCount };
+
+    // Switches and settings handed to the firmware or engine when they change.
+    enum Applied { appliedVibrato, appliedSustain, appliedReverb, appliedPortamento, appliedBendRange,
+                   appliedTuning, appliedAnalog, appliedSub, appliedCount };
+
+    static constexpr int kEditQueueSize = 128;
+    static constexpr int kUntunedMarker = 999; // "tuning" can be -1, so its never-applied value is 999
+    static constexpr float kEngineGain = 4.4668365f; // +13 dB
+
+    // Audio thread: plays voice number n (an invalid number plays the INIT voice) with its switches.
+    void loadVoice (int n);
+
+    void applyRestoredState();
+    void selectVoice();
+    void applyPanelEdits (bool& voiceChanged);
+    void applyByteEdits (bool& voiceChanged);
+    void publishWorkingVoice();
+    void applySwitches();
+    void handleProgramChange (int program);
+    void applyOutputStage (float* samples, int n);
+    void markVoiceSettingsApplied();
 
     // The parameter's real value rounded to the nearest integer (ties to even).
     static int intValue (const juce::RangedAudioParameter& parameter);
+    static float decibelsToGain (float dB);
 
+    pss::Engine engine;
+    pss::VoiceRecord workingVoice {};
+
+    std::array<juce::RangedAudioParameter*, 9> panelParameters {};
     juce::RangedAudioParameter* voiceParameter = nullptr;
+    juce::RangedAudioParameter* vibratoParameter = nullptr;
+    juce::RangedAudioParameter* reverbParameter = nullptr;
+    juce::RangedAudioParameter* portamentoParameter = nullptr;
+    juce::RangedAudioParameter* subParameter = nullptr;
+    juce::RangedAudioParameter* sustainParameter = nullptr;
+    juce::RangedAudioParameter* bendRangeParameter = nullptr;
+    juce::RangedAudioParameter* tuningParameter = nullptr;
+    juce::RangedAudioParameter* analogParameter = nullptr;
+    std::atomic<float>* subLevelDecibels = nullptr;
+    std::atomic<float>* gainDecibels = nullptr;
+
+    int currentVoice = -1;
+    std::array<int, 9> seenPanel;
+    std::array<int, appliedCount> lastApplied;
+    std::array<std::atomic<int>, outCount> outgoing;
+
+    juce::SpinLock stateLock;        // guards stateVoice, stateVoicePending and voiceSnapshot
+    bool stateVoicePending = false;
+    pss::VoiceRecord stateVoice {};
+    pss::VoiceRecord voiceSnapshot;  // the working voice as of a recent block, for saving
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };
+
+    juce::AbstractFifo editQueue { kEditQueueSize };
+    std::array<std::pair<std::uint8_t, std::uint8_t>, kEditQueueSize> editEntries {};
+
+    std::array<std::atomic<std::uint8_t>, pss::VoiceRecord::kSize> editBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

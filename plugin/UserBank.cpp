@@ -1,0 +1,199 @@
+#include "UserBank.h"
+
+#include "VoiceHex.h"
+
+#include <optional>
+
+namespace
+{
+    const char* const kAllowedNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_.#/+&()!";
+    constexpr int kMaxNameLength = 16;
+
+    // A bank file is about 20 KB; anything far larger is not one, and is not read into memory.
+    constexpr juce::int64 kMaxFileBytes = 4 * 1024 * 1024;
+
+    juce::String readFileText (const juce::File& f)
+    {
+        if (f.getFullPathName().isEmpty() || ! f.existsAsFile() || f.getSize() > kMaxFileBytes)
+            return {};
+        return f.loadFileAsString();
+    }
+
+    // The framework's JSON parser recurses once per nesting level, so a hostile file of deeply
+    // nested brackets would exhaust the stack. A bank nests three levels deep.
+    constexpr int kMaxNesting = 32;
+
+    bool nestsTooDeep (const juce::String& text)
+    {
+        int depth = 0;
+        bool inString = false;
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (inString)
+            {
+                if (c == '\\')
+                {
+                    if ((++p).isEmpty())
+                        break;
+                }
+                else if (c == '"')
+                    inString = false;
+            }
+            else if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > kMaxNesting)
+                    return true;
+            }
+            else if (c == ']' || c == '}')
+                --depth;
+        }
+        return false;
+    }
+
+    juce::var parseBank (const juce::String& text)
+    {
+        return nestsTooDeep (text) ? juce::var() : juce::JSON::parse (text);
+    }
+
+    struct Slot
+    {
+        juce::String name;
+        pss::VoiceRecord voice;
+        std::uint32_t switches = 0;
+    };
+} // namespace
+
+const juce::String UserBank::kInitName { "INIT" };
+
+UserBank::UserBank()
+{
+    names.fill (kInitName);
+    voices.fill (pss::voice::initVoice());
+}
+
+juce::File UserBank::file()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Application Support")
+        .getChildFile ("Hollowmere")
+        .getChildFile ("Corvane")
+        .getChildFile ("User Bank.json");
+}
+
+void UserBank::reload()
+{
+    const auto root = parseBank (readFileText (file()));
+
+    if (const auto* entries = root["slots"].getArray())
+    {
+        // Decode outside the lock; the audio thread may be waiting for it.
+        std::array<std::optional<Slot>, kSlots> decoded;
+        for (int i = 0; i < juce::jmin (entries->size(), kSlots); ++i)
+        {
+            const auto& entry = entries->getReference (i);
+            const auto voice = voiceHex::decode (entry["voice"].toString());
+            if (! voice)
+                continue;
+
+            const bool reverb = entry["reverb"];
+            const bool portamento = entry["portamento"];
+            const int sub = juce::jlimit (0, 2, (int) entry["sub"]);
+            decoded[(size_t) i] = Slot { cleanName (entry["name"].toString()), *voice,
+                                         (portamento ? 2u : 0u) + (reverb ? 1u : 0u) + 4u * (std::uint32_t) sub };
+        }
+
+        const juce::SpinLock::ScopedLockType sl (lock);
+        for (size_t i = 0; i < decoded.size(); ++i)
+        {
+            if (! decoded[i])
+                continue;
+            names[i] = decoded[i]->name;
+            voices[i] = decoded[i]->voice;
+            switches[i] = decoded[i]->switches;
+        }
+    }
+
+    ++revision;
+}
+
+void UserBank::save()
+{
+    juce::Array<juce::var> slots;
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        for (size_t i = 0; i < (size_t) kSlots; ++i)
+        {
+            auto* slot = new juce::DynamicObject();
+            slot->setProperty ("name", names[i]);
+            slot->setProperty ("voice", voiceHex::encode (voices[i]));
+            slot->setProperty ("reverb", (switches[i] & 1u) != 0);
+            slot->setProperty ("portamento", (switches[i] & 2u) != 0);
+            slot->setProperty ("sub", (int) ((switches[i] >> 2) & 3u));
+            slots.add (juce::var (slot));
+        }
+    }
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("format", "Corvane user bank");
+    root->setProperty ("version", 1);
+    root->setProperty ("slots", slots);
+
+    const auto target = file();
+    target.getParentDirectory().createDirectory();
+
+    const auto text = juce::JSON::toString (juce::var (root), false)
+                          .replace ("\r\n", "\n")
+                          .replace ("\n", "\r\n");
+
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    bool written = false;
+    if (auto out = temp.getFile().createOutputStream())
+    {
+        written = out->writeText (text, false, false, nullptr);
+        out->flush();
+        written = written && out->getStatus().wasOk();
+    }
+
+    // Only a completely written file may replace the old one (a full disk must not truncate the bank).
+    if (written)
+        temp.overwriteTargetFileWithTemporary();
+
+    ++revision;
+}
+
+int UserBank::move (int slot, int delta)
+{
+    const int target = slot + delta;
+    if (slot < 0 || slot >= kSlots || target < 0 || target >= kSlots)
+        return slot;
+
+    reload();
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        std::swap (names[(size_t) slot], names[(size_t) target]);
+        std::swap (voices[(size_t) slot], voices[(size_t) target]);
+        std::swap (switches[(size_t) slot], switches[(size_t) target]);
+    }
+    save();
+    return target;
+}
+
+juce::String UserBank::cleanName (const juce::String& text)
+{
+    const auto cleaned = text.trim().toUpperCase().retainCharacters (kAllowedNameCharacters);
+    return cleaned.isEmpty() ? kInitName : cleaned.substring (0, kMaxNameLength);
+}
+
+int UserBank::firstInit() const
+{
+    for (size_t i = 0; i < (size_t) kSlots; ++i)
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        if (names[i] == kInitName)
+            return (int) i;
+    }
+    return -1;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "UserBank.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+// A processor driven the way a host drives it: prepared, fed MIDI, rendered block by block.
+struct ProcessorHarness
+{
+    explicit ProcessorHarness (double rate = 48000.0, int block = 512, int channels = 2)
+        : sampleRate (rate), blockSize (block), numChannels (channels)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    juce::RangedAudioParameter& param (const char* id) { return *processor.parameters.getParameter (id); }
+
+    // Sets a parameter to a real value as a host or the editor would.
+    void set (const char* id, float value)
+    {
+        auto& p = param (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+
+    float get (const char* id) { auto& p = param (id); return p.convertFrom0to1 (p.getValue()); }
+
+    // One block; returns channel 0.
+    std::vector<float> block (juce::MidiBuffer midi = {}, int n = -1)
+    {
+        n = n < 0 ? blockSize : n;
+        juce::AudioBuffer<float> buffer (numChannels, juce::jmax (1, n));
+        buffer.setSize (numChannels, n, false, false, true);
+        processor.processBlock (buffer, midi);
+        lastBuffer.makeCopyOf (buffer);
+        return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+    }
+
+    // total samples in blocks of blockSize, with the given MIDI at absolute sample positions.
+    std::vector<float> render (int total, const std::vector<std::pair<int, juce::MidiMessage>>& events = {})
+    {
+        std::vector<float> out;
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, total - start);
+            juce::MidiBuffer midi;
+            for (const auto& [pos, message] : events)
+                if (pos >= start && pos < start + n)
+                    midi.addEvent (message, pos - start);
+            auto b = block (midi, n);
+            out.insert (out.end(), b.begin(), b.end());
+        }
+        return out;
+    }
+
+    // Runs the message thread's echo of voice loads into the host parameters.
+    void echo() { processor.handleUpdateNowIfNeeded(); }
+
+    double sampleRate;
+    int blockSize;
+    int numChannels;
+    PluginProcessor processor;
+    juce::AudioBuffer<float> lastBuffer;
+};
+
+inline juce::MidiBuffer midiAt (const juce::MidiMessage& message, int position = 0)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (message, position);
+    return midi;
+}
+
+// Frequency from the mean period between rising zero crossings (interpolated), over a steady stretch.
+inline double measureFrequency (const std::vector<float>& x, double sampleRate, size_t from, size_t to)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to && i < x.size(); ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + (double) x[i - 1] / (double) (x[i - 1] - x[i]);
+            if (first < 0)
+                first = t;
+            else
+                ++crossings;
+            last = t;
+        }
+    }
+    return crossings > 0 ? sampleRate * crossings / (last - first) : 0.0;
+}

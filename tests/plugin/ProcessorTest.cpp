@@ -1,0 +1,251 @@
+#include "FactoryBank.h"
+#include "OpuChip.h"
+#include "ProcessorHarness.h"
+#include "TechnoBank.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    juce::MidiMessage programChange (int program) { return juce::MidiMessage::programChange (1, program); }
+
+    size_t firstNonSilent (const std::vector<float>& x, float threshold = 1e-6f)
+    {
+        for (size_t i = 0; i < x.size(); ++i)
+            if (std::abs (x[i]) > threshold)
+                return i;
+        return x.size();
+    }
+} // namespace
+
+TEST (Processor, firstBlockLoadsTheVoiceParameterAndPublishesIt)
+{
+    ProcessorHarness h;
+    EXPECT_EQ (h.processor.editBufferVoice(), pss::rom::kPresets[0]);
+    h.set ("voice", 41);
+    h.block();
+    EXPECT_EQ (h.processor.editBufferVoice(), pss::rom::kPresets[41]);
+}
+
+TEST (Processor, programChangeSelectsWithinTheCurrentBank)
+{
+    ProcessorHarness h;
+    h.set ("voice", 117);
+    h.block();
+    h.echo();
+
+    h.block (midiAt (programChange (5)));
+    EXPECT_EQ (h.processor.editBufferVoice(), pss::techno::kPresets[5]);
+    h.echo();
+    EXPECT_EQ ((int) h.get ("voice"), 105);
+
+    h.block (midiAt (programChange (120)));
+    h.echo();
+    EXPECT_EQ ((int) h.get ("voice"), 105);
+    EXPECT_EQ (h.processor.editBufferVoice(), pss::techno::kPresets[5]);
+}
+
+TEST (Processor, programChangeIsNotUndoneBeforeTheHostParameterFollows)
+{
+    ProcessorHarness h;
+    h.set ("voice", 3);
+    h.block();
+    h.echo();
+
+    // Blocks between the program change and the message thread's echo keep the new voice.
+    h.block (midiAt (programChange (41)));
+    h.block();
+    h.block();
+    EXPECT_EQ (h.processor.editBufferVoice(), pss::rom::kPresets[41]);
+    h.echo();
+    h.block();
+    EXPECT_EQ ((int) h.get ("voice"), 41);
+    EXPECT_EQ (h.processor.editBufferVoice(), pss::rom::kPresets[41]);
+}
+
+TEST (Processor, loadingAVoiceSetsItsSwitchesAndTheHostFollows)
+{
+    struct Case { int voice; bool reverb; bool portamento; int sub; };
+    const Case cases[] = {
+        { 108, false, true, 1 },   // PHASE BASS
+        { 133, true, false, 0 },   // SCRAP METAL
+        { 41, false, false, 0 },   // a FACTORY voice switches everything off
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h.set ("reverb", 1);
+        h.set ("portamento", 1);
+        h.set ("sub", 2);
+        h.block();
+        h.echo();
+        h.set ("voice", (float) c.voice);
+        h.block();
+        h.echo();
+        EXPECT_EQ (h.get ("reverb") > 0.5f, c.reverb) << c.voice;
+        EXPECT_EQ (h.get ("portamento") > 0.5f, c.portamento) << c.voice;
+        EXPECT_EQ ((int) h.get ("sub"), c.sub) << c.voice;
+    }
+}
+
+TEST (Processor, setCurrentProgramShowsOnTheProgramParameter)
+{
+    ProcessorHarness h;
+    h.processor.setCurrentProgram (150);
+    h.block();
+    h.echo();
+    auto& voice = h.param ("voice");
+    EXPECT_EQ (voice.getCurrentValueAsText(), "Techno/Electro 50 CRYSTAL");
+    EXPECT_EQ (h.processor.editBufferVoice(), pss::techno::kPresets[50]);
+}
+
+TEST (Processor, panelParametersWriteTheirBitsIntoTheVoice)
+{
+    ProcessorHarness h;
+    h.block();
+    h.echo();
+    h.set ("attack2", 12);
+    h.set ("totalLevel", 99);
+    h.block();
+    const auto v = h.processor.editBufferVoice();
+    EXPECT_EQ (v[7], (pss::rom::kPresets[0][7] & 0xC0) | 12);
+    EXPECT_EQ (v[3] & 0x7F, 0);
+}
+
+TEST (Processor, byteEditsApplyInOrderAndOutOfRangeIndicesAreDropped)
+{
+    ProcessorHarness h;
+    h.block();
+    h.processor.pushVoiceEdit (31, 0x5A);
+    h.processor.pushVoiceEdit (40, 0x11);
+    h.processor.pushVoiceEdit (20, 0x01);
+    h.processor.pushVoiceEdit (20, 0x02);
+    EXPECT_EQ (h.processor.editBufferVoice()[31], 0x5A);
+    h.block ({}, 0); // a block of no samples still applies edits
+
+    auto expected = pss::rom::kPresets[0];
+    expected[31] = 0x5A;
+    expected[20] = 0x02;
+    EXPECT_EQ (h.processor.editBufferVoice(), expected);
+}
+
+TEST (Processor, aFullEditQueueDropsTheEditAfterShowingItBriefly)
+{
+    ProcessorHarness h;
+    h.block();
+    for (int i = 0; i < 127; ++i)
+        h.processor.pushVoiceEdit (24, (std::uint8_t) i);
+    h.processor.pushVoiceEdit (25, 0x77);
+    EXPECT_EQ (h.processor.editBufferVoice()[25], 0x77);
+    h.block();
+    EXPECT_EQ (h.processor.editBufferVoice()[24], 126);
+    EXPECT_EQ (h.processor.editBufferVoice()[25], 0x00);
+}
+
+// The chip runs on its own clock, so an event reaches it at the next chip sample:
+// the onset moves with the event's offset to within one chip period.
+TEST (Processor, noteAtOffsetKSoundsKSamplesLaterToWithinOneChipSample)
+{
+    auto onsetFor = [] (int offset)
+    {
+        ProcessorHarness h (48000.0, 256);
+        h.set ("voice", 200); // an empty USER slot plays the INIT voice: an instant sine
+        h.block();
+        const auto out = h.render (2048, { { 512 + offset, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 40) } });
+        float peak = 0;
+        for (float x : out)
+            peak = std::max (peak, std::abs (x));
+        // Interpolated time at which the rising sine first reaches a tenth of its peak.
+        for (size_t i = 1; i < out.size(); ++i)
+            if (std::abs (out[i]) >= 0.1f * peak)
+                return (double) i - 1.0 + (0.1 * peak - std::abs (out[i - 1])) / (std::abs (out[i]) - std::abs (out[i - 1]));
+        return -1.0;
+    };
+    const double chipPeriod = 48000.0 / pss::OpuChip::sampleRate();
+    const double base = onsetFor (0);
+    ASSERT_GT (base, 512.0);
+    for (int k : { 1, 2, 17, 100, 255, 700 })
+        EXPECT_NEAR (onsetFor (k) - base, (double) k, chipPeriod) << k;
+}
+
+TEST (Processor, initVoiceNote69PlaysAt440Hz)
+{
+    ProcessorHarness h (48000.0, 480);
+    h.set ("voice", 200);
+    h.block();
+    const auto out = h.render (48000, { { 0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127) } });
+    EXPECT_NEAR (measureFrequency (out, 48000.0, 4800, 48000), 440.05, 0.02);
+}
+
+TEST (Processor, monoAndStereoOutputsCarryTheSameSignal)
+{
+    ProcessorHarness stereo (48000.0, 512, 2);
+    ProcessorHarness mono (48000.0, 512, 1);
+    const std::vector<std::pair<int, juce::MidiMessage>> notes { { 10, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } };
+    const auto a = stereo.render (4096, notes);
+    const auto b = mono.render (4096, notes);
+    EXPECT_EQ (a, b);
+    for (int i = 0; i < stereo.lastBuffer.getNumSamples(); ++i)
+        ASSERT_EQ (stereo.lastBuffer.getSample (0, i), stereo.lastBuffer.getSample (1, i));
+}
+
+TEST (Processor, gainRampsLinearlyOverTwentyMilliseconds)
+{
+    // A sustained sine, then the gain moves from 0 dB to -6 dB.
+    ProcessorHarness h (48000.0, 960);
+    h.set ("voice", 200);
+    h.block();
+    // Velocity 40 keeps the sine below the soft clip at both gains.
+    h.render (4800, { { 0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 40) } });
+    const auto before = h.block();
+    h.set ("gain", -6.0f);
+    const auto ramp = h.block();
+
+    // The ramp covers floor(0.02 * 48000) = 960 samples: the block's envelope falls from 1 to 10^(-6/20).
+    auto peakOf = [] (const std::vector<float>& x, size_t from, size_t to)
+    {
+        float p = 0;
+        for (size_t i = from; i < to; ++i)
+            p = std::max (p, std::abs (x[i]));
+        return p;
+    };
+    const float full = peakOf (before, 0, before.size());
+    const float target = std::pow (10.0f, -0.3f);
+    EXPECT_NEAR (peakOf (ramp, 0, 110) / full, 1.0f, 0.02f);
+    EXPECT_NEAR (peakOf (ramp, 430, 540) / full, 0.5f * (1.0f + target), 0.03f);
+    const auto after = h.block();
+    EXPECT_NEAR (peakOf (after, 0, after.size()) / full, target, 0.01f);
+}
+
+TEST (Processor, softClipLeavesUpTo0_7AloneAndApproachesOne)
+{
+    EXPECT_EQ (PluginProcessor::softClip (0.7f), 0.7f);
+    EXPECT_EQ (PluginProcessor::softClip (-0.5f), -0.5f);
+    EXPECT_FLOAT_EQ (PluginProcessor::softClip (2.0f), 0.7f + 0.3f * std::tanh (13.0f / 3.0f));
+    EXPECT_NEAR (PluginProcessor::softClip (2.0f), 0.99990f, 1e-5f);
+    EXPECT_FLOAT_EQ (PluginProcessor::softClip (-2.0f), -PluginProcessor::softClip (2.0f));
+}
+
+TEST (Processor, reportsTheEngineLatency)
+{
+    struct Case { double rate; int latency; };
+    for (auto c : { Case { 44100.0, 37 }, Case { 48000.0, 40 }, Case { 96000.0, 80 }, Case { 192000.0, 161 } })
+    {
+        ProcessorHarness h (c.rate);
+        EXPECT_EQ (h.processor.getLatencySamples(), c.latency) << c.rate;
+    }
+}
+
+TEST (Processor, eventsBeyondTheBlockAreHandledAfterTheWholeBlock)
+{
+    ProcessorHarness h (48000.0, 256);
+    h.set ("voice", 200);
+    h.block();
+    const auto first = h.block (midiAt (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 1000));
+    for (float x : first)
+        ASSERT_EQ (x, 0.0f);
+    const auto second = h.block();
+    EXPECT_LT (firstNonSilent (second), second.size());
+}

@@ -1,0 +1,89 @@
+#include "AllocationCounter.h"
+#include "FactoryBank.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+    // Renders one block with allocation counting on; MIDI buffers are pre-sized as hosts do.
+    std::size_t allocationsIn (ProcessorHarness& h, const std::vector<juce::MidiMessage>& messages = {})
+    {
+        juce::AudioBuffer<float> buffer (2, h.blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (8192);
+        int position = 0;
+        for (const auto& m : messages)
+            midi.addEvent (m, position += 7);
+
+        allocationCounter::ScopedCount count;
+        h.processor.processBlock (buffer, midi);
+        return count.count();
+    }
+} // namespace
+
+TEST (RealtimeSafety, counterSeesAnAllocation)
+{
+    if (! allocationCounter::available())
+        GTEST_SKIP() << "allocation counting is off under sanitizers";
+    std::size_t seen = 0;
+    {
+        allocationCounter::ScopedCount count;
+        std::vector<int> grown;
+        grown.resize (100);
+        juce::String text ("a string long enough to need the heap");
+        text << " and longer";
+        seen = count.count();
+    }
+    EXPECT_GE (seen, 2u);
+}
+
+TEST (RealtimeSafety, processBlockAllocatesNothingOnAnyPath)
+{
+    if (! allocationCounter::available())
+        GTEST_SKIP() << "allocation counting is off under sanitizers";
+
+    ProcessorHarness h (44100.0, 256);
+    h.processor.userBank.voices[3] = pss::rom::kPresets[30];
+
+    // Warm up: the first block loads a voice and posts the first echo.
+    allocationsIn (h);
+    h.echo();
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before;
+        std::vector<juce::MidiMessage> midi;
+    };
+
+    juce::MemoryBlock state;
+    h.processor.getStateInformation (state);
+
+    const std::vector<Step> steps {
+        { "notes", {}, { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90),
+                         juce::MidiMessage::noteOn (3, 67, (juce::uint8) 80) } },
+        { "controllers and bend", {}, { juce::MidiMessage::controllerEvent (1, 1, 127), juce::MidiMessage::controllerEvent (1, 64, 127),
+                                        juce::MidiMessage::pitchWheel (1, 12000), juce::MidiMessage::allNotesOff (1) } },
+        { "program change", {}, { juce::MidiMessage::programChange (1, 12) } },
+        { "panel edit", [&] { h.set ("attack1", 3); h.set ("feedback", 2); }, {} },
+        { "byte edits", [&] { for (int i = 0; i < 40; ++i) h.processor.pushVoiceEdit (i % 32, (std::uint8_t) i); }, {} },
+        { "switches", [&] { h.set ("reverb", 1); h.set ("portamento", 1); h.set ("sub", 2); h.set ("tuning", 3);
+                            h.set ("bendRange", 2); h.set ("analog", 0); h.set ("gain", -6); h.set ("subLevel", 0); }, {} },
+        { "USER voice load", [&] { h.set ("voice", 203); }, { juce::MidiMessage::noteOn (1, 72, (juce::uint8) 127) } },
+        { "restored state", [&] { h.processor.setStateInformation (state.getData(), (int) state.getSize()); }, {} },
+        { "on-screen keyboard", [&] { h.processor.keyboardState.noteOn (1, 50, 0.8f); }, {} },
+        { "reload of the current voice", [&] { h.processor.reloadRequested = true; }, {} },
+    };
+
+    for (const auto& step : steps)
+    {
+        if (step.before)
+            step.before();
+        EXPECT_EQ (allocationsIn (h, step.midi), 0u) << step.what;
+        EXPECT_EQ (allocationsIn (h), 0u) << step.what << " (following block)";
+        h.echo();
+    }
+}

@@ -1,0 +1,206 @@
+#include "FactoryBank.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::MemoryBlock saveState (PluginProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    juce::MemoryBlock wrapXml (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        const auto xml = juce::parseXML (xmlText);
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
+    }
+
+    // Every parameter's normalised value, then the edit buffer.
+    struct Snapshot
+    {
+        std::vector<float> values;
+        pss::VoiceRecord editBuffer;
+        bool operator== (const Snapshot&) const = default;
+    };
+
+    Snapshot snapshot (PluginProcessor& p)
+    {
+        Snapshot s;
+        for (auto* param : p.getParameters())
+            s.values.push_back (param->getValue());
+        s.editBuffer = p.editBufferVoice();
+        return s;
+    }
+} // namespace
+
+TEST (State, blockIsTheFrameworksBinaryXmlWithTheEditBufferAsHex)
+{
+    ProcessorHarness h;
+    const auto block = saveState (h.processor);
+    ASSERT_GT (block.getSize(), 8u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (block.getData()), 0x21324356u);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Corvane");
+    EXPECT_EQ (xml->getStringAttribute ("editBuffer"),
+               "01011c144700272f0b150000170a78289f0b2ef3f6000080" "0000000000000000");
+    EXPECT_NE (xml->getChildByAttribute ("id", "filterCutoff"), nullptr);
+}
+
+TEST (State, stateSavedBeforeTheFirstBlockHoldsARealVoice)
+{
+    PluginProcessor processor;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (processor).getData(),
+                                                             (int) saveState (processor).getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("editBuffer").length(), 64);
+    EXPECT_NE (xml->getStringAttribute ("editBuffer"), juce::String::repeatedString ("0", 64));
+}
+
+TEST (State, savingTwiceWithoutChangesGivesIdenticalBlocks)
+{
+    ProcessorHarness h;
+    h.block();
+    EXPECT_EQ (saveState (h.processor), saveState (h.processor));
+}
+
+TEST (State, anEditedVoiceRestoresExactlyWithoutReloadingItsBank)
+{
+    ProcessorHarness a;
+    a.set ("voice", 12);
+    a.block();
+    a.echo();
+    a.processor.pushVoiceEdit (15, 0x77);
+    a.processor.pushVoiceEdit (28, 0xAB); // a byte nobody reads survives too
+    a.set ("gain", -3.0f);
+    a.block();
+    const auto block = saveState (a.processor);
+
+    // Both instances run the same number of silent samples before the notes, long enough
+    // for the output gain to finish its ramp in both.
+    ProcessorHarness b;
+    b.processor.setStateInformation (block.getData(), (int) block.getSize());
+    b.block();
+    b.block();
+    a.block();
+    b.block();
+    EXPECT_EQ (b.processor.editBufferVoice(), a.processor.editBufferVoice());
+    EXPECT_EQ ((int) b.get ("voice"), 12);
+    EXPECT_FLOAT_EQ (b.get ("gain"), -3.0f);
+
+    // The same notes then render the same audio, sample for sample.
+    const std::vector<std::pair<int, juce::MidiMessage>> notes {
+        { 5, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+        { 3000, juce::MidiMessage::noteOff (1, 60) },
+    };
+    EXPECT_EQ (a.render (8192, notes), b.render (8192, notes));
+}
+
+TEST (State, aRestoreBeforeTheFirstBlockPlaysTheRestoredVoice)
+{
+    ProcessorHarness a;
+    a.set ("voice", 3);
+    a.block();
+    a.processor.pushVoiceEdit (0, 0x05);
+    a.block();
+    const auto block = saveState (a.processor);
+
+    PluginProcessor fresh;
+    fresh.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (fresh.editBufferVoice(), a.processor.editBufferVoice());
+    // Saved again before any block, the restored voice is what the state holds.
+    const auto again = saveState (fresh);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    EXPECT_EQ (xml->getStringAttribute ("editBuffer").substring (0, 2), "05");
+}
+
+TEST (State, badBlocksChangeNothing)
+{
+    ProcessorHarness h;
+    h.set ("voice", 7);
+    h.set ("filterCutoff", 500.0f);
+    h.block();
+    h.echo();
+    h.processor.pushVoiceEdit (2, 0x33);
+    h.block();
+    const auto good = saveState (h.processor);
+    const auto before = snapshot (h.processor);
+
+    std::vector<juce::MemoryBlock> bad;
+    bad.emplace_back();                                                   // empty
+    bad.emplace_back (good.getData(), 8);                                 // header only
+    bad.emplace_back (good.getData(), good.getSize() / 2);                // truncated XML
+    {
+        juce::MemoryBlock wrongMagic (good);
+        static_cast<char*> (wrongMagic.getData())[0] = 'X';
+        bad.push_back (wrongMagic);
+    }
+    {
+        juce::MemoryBlock longLength (good);
+        *reinterpret_cast<juce::uint32*> (static_cast<char*> (longLength.getData()) + 4) = 0x7FFFFFF0u;
+        longLength.setSize (good.getSize() - 40); // length larger than the block, text cut short
+        bad.push_back (longLength);
+    }
+    {
+        juce::MemoryBlock negativeLength (good);
+        *reinterpret_cast<juce::uint32*> (static_cast<char*> (negativeLength.getData()) + 4) = 0x80000000u;
+        bad.push_back (negativeLength);
+    }
+    bad.push_back (wrapXml ("<Other voice=\"1\"/>"));
+    {
+        juce::MemoryBlock broken (good);
+        static_cast<char*> (broken.getData())[20] = '<';
+        static_cast<char*> (broken.getData())[21] = '<';
+        bad.push_back (broken);
+    }
+
+    for (size_t i = 0; i < bad.size(); ++i)
+    {
+        h.processor.setStateInformation (bad[i].getData(), (int) bad[i].getSize());
+        h.block();
+        EXPECT_EQ (snapshot (h.processor), before) << "bad block " << i;
+    }
+}
+
+TEST (State, anEditBufferThatDoesNotDecodeTo32BytesRestoresTheFirstFactoryVoice)
+{
+    ProcessorHarness a;
+    a.set ("voice", 9);
+    a.set ("tuning", 5);
+    a.block();
+    a.echo();
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (a.processor).getData(),
+                                                       (int) saveState (a.processor).getSize());
+    xml->setAttribute ("editBuffer", xml->getStringAttribute ("editBuffer").dropLastCharacters (1));
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+    ProcessorHarness b;
+    b.processor.setStateInformation (block.getData(), (int) block.getSize());
+    b.block();
+    EXPECT_EQ (b.processor.editBufferVoice(), pss::rom::kPresets[0]);
+    EXPECT_EQ ((int) b.get ("voice"), 9);
+    EXPECT_EQ ((int) b.get ("tuning"), 5);
+}
+
+TEST (State, aRootNameInAnotherCaseIsAccepted)
+{
+    ProcessorHarness a;
+    a.set ("tuning", -4);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (a.processor).getData(),
+                                                       (int) saveState (a.processor).getSize());
+    xml->setTagName ("CORVANE");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+    ProcessorHarness b;
+    b.processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ ((int) b.get ("tuning"), -4);
+    EXPECT_EQ (b.processor.parameters.state.getType().toString(), "Corvane");
+}

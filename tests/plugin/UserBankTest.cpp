@@ -1,0 +1,231 @@
+#include "UserBank.h"
+#include "VoiceHex.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    // Each test starts without a bank file (HOME is a temporary folder for the whole run).
+    class UserBankFile : public testing::Test
+    {
+    protected:
+        void SetUp() override { UserBank::file().getParentDirectory().deleteRecursively(); }
+        void TearDown() override { UserBank::file().getParentDirectory().deleteRecursively(); }
+
+        static void write (const juce::String& text)
+        {
+            UserBank::file().getParentDirectory().createDirectory();
+            ASSERT_TRUE (UserBank::file().replaceWithText (text));
+        }
+
+        static juce::String slotJson (const juce::String& name, const juce::String& voice, const juce::String& extra = {})
+        {
+            return "{\"name\": " + juce::JSON::toString (name) + ", \"voice\": \"" + voice + "\"" + extra + "}";
+        }
+
+        static juce::String bankJson (const juce::StringArray& slots)
+        {
+            return "{\"format\": \"Corvane user bank\", \"version\": 1, \"slots\": [" + slots.joinIntoString (",") + "]}";
+        }
+
+        static pss::VoiceRecord voiceWithByte (int index, std::uint8_t value)
+        {
+            auto v = pss::voice::initVoice();
+            v[(size_t) index] = value;
+            return v;
+        }
+    };
+} // namespace
+
+TEST_F (UserBankFile, withoutAFileEverySlotIsInit)
+{
+    UserBank bank;
+    bank.reload();
+    for (int i = 0; i < UserBank::kSlots; ++i)
+    {
+        EXPECT_EQ (bank.names[(size_t) i], "INIT");
+        EXPECT_EQ (bank.voices[(size_t) i], pss::voice::initVoice());
+        EXPECT_EQ (bank.switches[(size_t) i], 0u);
+    }
+    EXPECT_EQ (bank.firstInit(), 0);
+    EXPECT_EQ (bank.revision.load(), 1);
+}
+
+TEST_F (UserBankFile, firstSaveCreatesTheFoldersAndAHundredEntriesWithCrlf)
+{
+    UserBank bank;
+    bank.save();
+    const auto f = UserBank::file();
+    ASSERT_TRUE (f.existsAsFile());
+    EXPECT_TRUE (f.getFullPathName().endsWith ("Application Support/Hollowmere/Corvane/User Bank.json"));
+
+    juce::MemoryBlock raw;
+    f.loadFileAsData (raw);
+    const auto text = raw.toString();
+    EXPECT_NE ((juce::uint8) text[0], 0xEF); // no byte-order mark
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").contains ("\n"));
+
+    const auto root = juce::JSON::parse (text);
+    EXPECT_EQ (root["format"].toString(), "Corvane user bank");
+    EXPECT_EQ ((int) root["version"], 1);
+    ASSERT_EQ (root["slots"].getArray()->size(), 100);
+    const auto& slot = root["slots"][0];
+    EXPECT_EQ (slot["name"].toString(), "INIT");
+    EXPECT_EQ (slot["voice"].toString(), voiceHex::encode (pss::voice::initVoice()));
+    EXPECT_TRUE (slot["reverb"].isBool());
+    EXPECT_TRUE (slot["sub"].isInt());
+
+    // Properties in their stated order.
+    EXPECT_LT (text.indexOf ("\"format\""), text.indexOf ("\"version\""));
+    EXPECT_LT (text.indexOf ("\"version\""), text.indexOf ("\"slots\""));
+    EXPECT_LT (text.indexOf ("\"name\""), text.indexOf ("\"voice\""));
+    EXPECT_LT (text.indexOf ("\"voice\""), text.indexOf ("\"reverb\""));
+    EXPECT_LT (text.indexOf ("\"reverb\""), text.indexOf ("\"portamento\""));
+    EXPECT_LT (text.indexOf ("\"portamento\""), text.indexOf ("\"sub\""));
+}
+
+TEST_F (UserBankFile, aFileWithThreeEntriesFillsThreeSlotsAndReadsSwitches)
+{
+    write (bankJson ({
+        slotJson ("bass", voiceHex::encode (voiceWithByte (0, 0x02)), ", \"reverb\": 1, \"portamento\": false, \"sub\": 7"),
+        slotJson ("lead", voiceHex::encode (voiceWithByte (0, 0x03)), ", \"reverb\": false, \"portamento\": true, \"sub\": -1"),
+        slotJson ("pad", voiceHex::encode (voiceWithByte (0, 0x04)), ", \"sub\": 1"),
+    }));
+
+    UserBank bank;
+    bank.names[3] = "KEEP";
+    bank.reload();
+    EXPECT_EQ (bank.names[0], "BASS");
+    EXPECT_EQ (bank.switches[0], 1u + 4u * 2u);
+    EXPECT_EQ (bank.switches[1], 2u);
+    EXPECT_EQ (bank.switches[2], 4u);
+    EXPECT_EQ (bank.voices[2], voiceWithByte (0, 0x04));
+    EXPECT_EQ (bank.names[3], "KEEP");
+}
+
+TEST_F (UserBankFile, namesAreCleanedToTheStoredForm)
+{
+    struct Case { const char* typed; const char* stored; };
+    const Case cases[] = {
+        { "  my bass! ", "MY BASS!" },
+        { "\xc3\x89lan", "LAN" },
+        { "abcdefghijklmnopqrst", "ABCDEFGHIJKLMNOP" },
+        { "???", "INIT" },
+        { "", "INIT" },
+        { "a-b_c.d#e/f+g&h(i)j", "A-B_C.D#E/F+G&H(" },
+        { "\xc3\xa9 AB", " AB" },   // trimming happens before filtering
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UserBank::cleanName (juce::String::fromUTF8 (c.typed)), c.stored) << c.typed;
+}
+
+TEST_F (UserBankFile, saveThenReloadGivesBackEverySlot)
+{
+    UserBank bank;
+    for (size_t i = 0; i < 100; ++i)
+    {
+        bank.names[i] = "VOICE " + juce::String ((int) i);
+        bank.voices[i] = voiceWithByte ((int) (i % 32), (std::uint8_t) (i * 7 + 1));
+        bank.switches[i] = (std::uint32_t) (i % 12);
+    }
+    bank.names[5] = " AB";
+    bank.save();
+
+    UserBank other;
+    other.reload();
+    for (size_t i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ (other.voices[i], bank.voices[i]) << i;
+        EXPECT_EQ (other.switches[i], bank.switches[i]) << i;
+        if (i != 5)
+            EXPECT_EQ (other.names[i], bank.names[i]) << i;
+    }
+    EXPECT_EQ (other.names[5], "AB"); // a leading space is trimmed on reading
+}
+
+TEST_F (UserBankFile, moveSwapsNeighboursThroughTheFile)
+{
+    UserBank bank;
+    bank.names[5] = "FIVE";
+    bank.voices[5] = voiceWithByte (1, 0x55);
+    bank.switches[5] = 3;
+    bank.save();
+
+    EXPECT_EQ (bank.move (5, 1), 6);
+    UserBank fromFile;
+    fromFile.reload();
+    EXPECT_EQ (fromFile.names[6], "FIVE");
+    EXPECT_EQ (fromFile.voices[6], voiceWithByte (1, 0x55));
+    EXPECT_EQ (fromFile.switches[6], 3u);
+    EXPECT_EQ (fromFile.names[5], "INIT");
+
+    const auto modified = UserBank::file().getLastModificationTime();
+    const int revision = bank.revision.load();
+    EXPECT_EQ (bank.move (0, -1), 0);
+    EXPECT_EQ (bank.move (99, 1), 99);
+    EXPECT_EQ (bank.revision.load(), revision);
+    EXPECT_EQ (UserBank::file().getLastModificationTime(), modified);
+}
+
+TEST_F (UserBankFile, firstInitFindsTheLowestEmptySlot)
+{
+    UserBank bank;
+    EXPECT_EQ (bank.firstInit(), 0);
+    for (auto& name : bank.names)
+        name = "USED";
+    EXPECT_EQ (bank.firstInit(), -1);
+    bank.names[42] = "INIT";
+    EXPECT_EQ (bank.firstInit(), 42);
+    bank.names[42] = "init"; // case-sensitive
+    EXPECT_EQ (bank.firstInit(), -1);
+}
+
+TEST_F (UserBankFile, badFilesKeepWhatTheBankHad)
+{
+    const auto good = voiceHex::encode (voiceWithByte (3, 0x33));
+    const juce::String cases[] = {
+        "",
+        "not json at all",
+        "[1, 2, 3]",
+        "{\"slots\": 5}",
+        "{\"slots\": {\"0\": {}}}",
+        bankJson ({ slotJson ("short", good.dropLastCharacters (2)) }),
+        bankJson ({ slotJson ("long", good + "00") }),
+        bankJson ({ slotJson ("nothex", juce::String::repeatedString ("zz", 32)) }),
+        bankJson ({ "17", "\"text\"", "null" }),
+        "{\"slots\": [" + juce::String::repeatedString ("{", 100000),
+    };
+
+    for (const auto& text : cases)
+    {
+        write (text);
+        UserBank bank;
+        bank.names[0] = "KEPT";
+        bank.voices[0] = voiceWithByte (9, 0x99);
+        bank.reload();
+        EXPECT_EQ (bank.names[0], "KEPT") << text.substring (0, 60);
+        EXPECT_EQ (bank.voices[0], voiceWithByte (9, 0x99)) << text.substring (0, 60);
+    }
+}
+
+TEST_F (UserBankFile, aHugeFileIsNotRead)
+{
+    const auto entry = slotJson ("x", voiceHex::encode (voiceWithByte (0, 0x42)));
+    juce::StringArray slots;
+    slots.add (entry);
+    const auto padding = juce::String::repeatedString (" ", 5 * 1024 * 1024);
+    write (bankJson (slots) + padding);
+
+    UserBank bank;
+    bank.reload();
+    EXPECT_EQ (bank.names[0], "INIT");
+}
+
+TEST_F (UserBankFile, aFolderInPlaceOfTheFileReadsAsNoFile)
+{
+    UserBank::file().createDirectory();
+    UserBank bank;
+    bank.reload();
+    EXPECT_EQ (bank.names[0], "INIT");
+}
