@@ -13,12 +13,13 @@ namespace dfl
     bool gaussSolve (double (&a)[N][N], double (&b)[N])
     {
         bool regular = true;
-        bool usable[N];
+        double invPivot[N];
 
         for (int col = 0; col < N; ++col)
         {
             int pivot = col;
             double best = std::abs (a[col][col]);
+#pragma GCC unroll 8
             for (int row = col + 1; row < N; ++row)
             {
                 const double v = std::abs (a[row][col]);
@@ -29,26 +30,28 @@ namespace dfl
                 }
             }
 
-            usable[col] = best > 0.0 && std::isfinite (best);
-            if (! usable[col])
+            if (! (best > 0.0 && best < HUGE_VAL))
             {
                 regular = false;
+                invPivot[col] = 0.0;
                 continue;
             }
 
             if (pivot != col)
             {
+#pragma GCC unroll 8
                 for (int k = col; k < N; ++k)
                     std::swap (a[col][k], a[pivot][k]);
                 std::swap (b[col], b[pivot]);
             }
 
             const double inv = 1.0 / a[col][col];
+            invPivot[col] = inv;
+#pragma GCC unroll 8
             for (int row = col + 1; row < N; ++row)
             {
                 const double f = a[row][col] * inv;
-                if (f == 0.0)
-                    continue;
+#pragma GCC unroll 8
                 for (int k = col + 1; k < N; ++k)
                     a[row][k] -= f * a[col][k];
                 b[row] -= f * b[col];
@@ -57,15 +60,11 @@ namespace dfl
 
         for (int row = N - 1; row >= 0; --row)
         {
-            if (! usable[row])
-            {
-                b[row] = 0.0;
-                continue;
-            }
             double s = b[row];
+#pragma GCC unroll 8
             for (int k = row + 1; k < N; ++k)
                 s -= a[row][k] * b[k];
-            b[row] = s / a[row][row];
+            b[row] = s * invPivot[row];
         }
         return regular;
     }

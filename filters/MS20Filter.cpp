@@ -17,14 +17,16 @@ namespace dfl
         constexpr double kIsB = 4.275534441805226e-15;
         constexpr double kIsC = 8.708272859216256e-17;
         constexpr double kIsG = 1.8e-14;
-        constexpr double kSupplyR = 470000.0;            // from the +15 V rail into node 0
-        constexpr double kControlR = 880.0279180937562;  // control voltage into node 1
+        constexpr double kInvVt = 1.0 / kVt;
+        constexpr double kSupplyG = 1.0 / 470000.0;          // from the +15 V rail into node 0
+        constexpr double kControlG = 1.0 / 880.0279180937562; // control voltage into node 1
         constexpr double kCoreCapProduct = 3.3000000000000005e-18;
 
         // Diode pair in the resonance loop.
         constexpr double kDiodeIsA = 2.52e-9;
         constexpr double kDiodeIsB = 2.52e-9;
         constexpr double kDiodeNVt = 0.04531548;
+        constexpr double kDiodeInvNVt = 1.0 / kDiodeNVt;
         constexpr double kDiodeLeakG = 1.0 / 270000.0;
 
         constexpr double kAmpLimit = 13.5;               // op-amp rails, volts
@@ -41,10 +43,10 @@ namespace dfl
         // with respect to u0..u3, for control voltage vc and low-pass injection a.
         inline void coreCurrents (const double* u, double vc, double a, double* k, double (*jac)[4])
         {
-            const double e01 = clampedExp ((u[0] - u[1]) / kVt);
-            const double e0a = clampedExp ((u[0] - a) / kVt);
-            const double e02 = clampedExp ((u[0] - u[2]) / kVt);
-            const double e03 = clampedExp ((u[0] - u[3]) / kVt);
+            const double e01 = clampedExp ((u[0] - u[1]) * kInvVt);
+            const double e0a = clampedExp ((u[0] - a) * kInvVt);
+            const double e02 = clampedExp ((u[0] - u[2]) * kInvVt);
+            const double e03 = clampedExp ((u[0] - u[3]) * kInvVt);
 
             const double ia = kIsA * (e01 - 1.0);
             const double ib = kIsB * (e0a - 1.0);
@@ -54,27 +56,27 @@ namespace dfl
             const double ig = kIsG * (e02 - e0a);
             const double ih = kIsG * (e03 - e02);
 
-            k[0] = (15.0 - u[0]) / kSupplyR - ia - ib - ic - id - ie;
-            k[1] = ia - (u[1] - vc) / kControlR;
+            k[0] = (15.0 - u[0]) * kSupplyG - ia - ib - ic - id - ie;
+            k[1] = ia - (u[1] - vc) * kControlG;
             k[2] = ig + ic - ih + ie;
             k[3] = ih + id;
 
-            const double dA = kIsA * e01 / kVt;
-            const double dB = kIsB * e0a / kVt;
-            const double dC2 = kIsC * e02 / kVt;
-            const double dC3 = kIsC * e03 / kVt;
-            const double dE = kIsB * e02 / kVt;
-            const double dG2 = kIsG * e02 / kVt;
-            const double dG3 = kIsG * e03 / kVt;
-            const double dGa = kIsG * e0a / kVt;
+            const double dA = kIsA * kInvVt * e01;
+            const double dB = kIsB * kInvVt * e0a;
+            const double dC2 = kIsC * kInvVt * e02;
+            const double dC3 = kIsC * kInvVt * e03;
+            const double dE = kIsB * kInvVt * e02;
+            const double dG2 = kIsG * kInvVt * e02;
+            const double dG3 = kIsG * kInvVt * e03;
+            const double dGa = kIsG * kInvVt * e0a;
 
-            jac[0][0] = -1.0 / kSupplyR - dA - dB - dC2 - dC3 - dE;
+            jac[0][0] = -kSupplyG - dA - dB - dC2 - dC3 - dE;
             jac[0][1] = dA;
             jac[0][2] = dC2 + dE;
             jac[0][3] = dC3;
 
             jac[1][0] = dA;
-            jac[1][1] = -dA - 1.0 / kControlR;
+            jac[1][1] = -dA - kControlG;
             jac[1][2] = 0.0;
             jac[1][3] = 0.0;
 
@@ -87,6 +89,51 @@ namespace dfl
             jac[3][1] = 0.0;
             jac[3][2] = dG2;
             jac[3][3] = -dG3 - dC3;
+        }
+
+        // Solves J d = rhs (d holds rhs on entry) through the loop's zero pattern:
+        // column 1 is nonzero only in rows 0 and 1, column 4 only in rows 4 and 5.
+        // Each is eliminated first with the larger of its two entries as pivot,
+        // which leaves a 4x4 system in d0, d2, d3, d5, solved with partial pivoting.
+        inline void solveLoop (const double (&jac)[6][6], double (&d)[6])
+        {
+            const int p1 = std::abs (jac[1][1]) >= std::abs (jac[0][1]) ? 1 : 0;
+            const int o1 = 1 - p1;
+            const int p4 = std::abs (jac[4][4]) >= std::abs (jac[5][4]) ? 4 : 5;
+            const int o4 = 9 - p4;
+            if (! (jac[p1][1] != 0.0 && jac[p4][4] != 0.0))
+            {
+                double full[6][6];
+                for (int i = 0; i < 6; ++i)
+                    for (int j = 0; j < 6; ++j)
+                        full[i][j] = jac[i][j];
+                gaussSolve<6> (full, d);
+                return;
+            }
+
+            constexpr int kCols[4] = { 0, 2, 3, 5 };
+            const double f1 = jac[o1][1] / jac[p1][1];
+            const double f4 = jac[o4][4] / jac[p4][4];
+            double m[4][4];
+            for (int c = 0; c < 4; ++c)
+            {
+                const int col = kCols[c];
+                m[0][c] = jac[o1][col] - f1 * jac[p1][col];
+                m[1][c] = jac[2][col];
+                m[2][c] = jac[3][col];
+                m[3][c] = jac[o4][col] - f4 * jac[p4][col];
+            }
+            double b[4] = { d[o1] - f1 * d[p1], d[2], d[3], d[o4] - f4 * d[p4] };
+            gaussSolve<4> (m, b);
+
+            const double d1 = (d[p1] - jac[p1][0] * b[0] - jac[p1][2] * b[1] - jac[p1][3] * b[2] - jac[p1][5] * b[3]) / jac[p1][1];
+            const double d4 = (d[p4] - jac[p4][0] * b[0] - jac[p4][2] * b[1] - jac[p4][3] * b[2] - jac[p4][5] * b[3]) / jac[p4][4];
+            d[0] = b[0];
+            d[1] = d1;
+            d[2] = b[1];
+            d[3] = b[2];
+            d[4] = d4;
+            d[5] = b[3];
         }
 
         const double kDiodeCritA = kDiodeNVt * std::log (kDiodeNVt / (kDiodeIsA * std::sqrt (2.0)));
@@ -228,6 +275,8 @@ namespace dfl
         v5 = i5 = 0.0;
         vCc = iCc = 0.0;
         u5Prev = drivePrev = 0.0;
+        for (int i = 0; i < 6; ++i)
+            uLast[i] = u[i];
         avgOut = 0.0;
     }
 
@@ -261,13 +310,22 @@ namespace dfl
         const double h1 = G1 * v1 + i1;
         const double h5 = G5 * v5 + i5;
 
-        const double k2 = G2 / (1.0 + Rth * G2);
-        const double dvXdQ = gU * gC / gSum * Rth;
+        const double invCap2 = 1.0 / (1.0 + Rth * G2);
+        const double k2 = G2 * invCap2;
+        const double dvXdQ = gU * (gC / gSum) * Rth;
         const double kT = T / 0.0106;
         const double gCoupling = 1.0 / (Rc + 4700.0);
         const double cCoupling = vCc + Rc * iCc;
 
-        auto potNode = [&] (double q) { return (((q - avgOut) * gU + h1) * gC / gSum + gR * b - h1) * Rth; };
+        const double gCOverSum = gC / gSum;
+        auto potNode = [&] (double q) { return (((q - avgOut) * gU + h1) * gCOverSum + gR * b - h1) * Rth; };
+
+        for (int i = 0; i < 6; ++i)
+        {
+            const double last = u[i];
+            u[i] = 2.0 * u[i] - uLast[i];
+            uLast[i] = last;
+        }
 
         iterations = 0;
         for (int iter = 0; iter < 32; ++iter)
@@ -288,13 +346,13 @@ namespace dfl
             const double vd = q - u[4];
 
             const double vX = potNode (q);
-            const double iCap2 = ((u[2] - vX) * G2 - h2) / (1.0 + Rth * G2);
+            const double iCap2 = ((u[2] - vX) * G2 - h2) * invCap2;
             const double iCap3 = G3 * (u[3] - h) - h3;
 
-            const double sd = clampedExp (vd / kDiodeNVt);
+            const double sd = clampedExp (vd * kDiodeInvNVt);
             const double invSd = 1.0 / sd;
             const double iD = G5 * vd - h5 + kDiodeIsA * (sd - 1.0) - kDiodeIsB * (invSd - 1.0) + vd * kDiodeLeakG;
-            const double gD = (kDiodeIsA * sd + kDiodeIsB * invSd) / kDiodeNVt + kDiodeLeakG + G5;
+            const double gD = (kDiodeIsA * sd + kDiodeIsB * invSd) * kDiodeInvNVt + kDiodeLeakG + G5;
             const double iR = (u[4] - cCoupling) * gCoupling;
             const double drive = 1e5 * (1.0797 * (u[3] - u3q) - u[4]) - u[5];
 
@@ -315,7 +373,7 @@ namespace dfl
             double d[6];
             for (int i = 0; i < 6; ++i)
                 d[i] = -res[i];
-            gaussSolve<6> (jac, d);
+            solveLoop (jac, d);
 
             // Limit the change of the diode pair's junction voltage.
             const double predicted = dq * d[5] - d[4];
@@ -359,7 +417,7 @@ namespace dfl
         const double q = amplifierOutput();
         const double vd = q - u[4];
         const double vX = potNode (q);
-        const double iCap2 = ((u[2] - vX) * G2 - h2) / (1.0 + Rth * G2);
+        const double iCap2 = ((u[2] - vX) * G2 - h2) * invCap2;
         const double vM = Rth * iCap2 + vX;
         const double vN = (gC * vM + gU * (q - avgOut) + h1) / gSum;
 

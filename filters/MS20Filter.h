@@ -71,6 +71,7 @@ namespace dfl
         double cachedCutoff = -1.0, cachedVc = 0.0;
 
         double u[6] = {};
+        double uLast[6] = {};
         double v2 = 0.0, i2 = 0.0;   // capacitor at node 2
         double v3 = 0.0, i3 = 0.0;   // capacitor at node 3
         double v1 = 0.0, i1 = 0.0;   // capacitor in the pot network

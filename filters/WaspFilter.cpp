@@ -356,12 +356,14 @@ namespace dfl
             rhs[i] = -r[i];
 
         // d1 = a1 + b1 d0
-        const double a1 = rhs[1] / jac[1][1];
-        const double b1 = -jac[1][0] / jac[1][1];
+        const double inv11 = 1.0 / jac[1][1];
+        const double a1 = rhs[1] * inv11;
+        const double b1 = -jac[1][0] * inv11;
         // d2 = a2 + b2 d0 + c2 d3
-        const double a2 = (rhs[2] - jac[2][1] * a1) / jac[2][2];
-        const double b2 = -jac[2][1] * b1 / jac[2][2];
-        const double c2 = -jac[2][3] / jac[2][2];
+        const double inv22 = 1.0 / jac[2][2];
+        const double a2 = (rhs[2] - jac[2][1] * a1) * inv22;
+        const double b2 = -jac[2][1] * b1 * inv22;
+        const double c2 = -jac[2][3] * inv22;
         // d4 = a4 + b4 d0 + c4 d3, d5 = a5 + b5 d0 + c5 d3
         const double inv = 1.0 / det45;
         const double a4 = (jac[5][5] * rhs[4] - jac[4][5] * rhs[5]) * inv;
