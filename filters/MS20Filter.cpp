@@ -438,6 +438,14 @@ namespace dfl
 
         const double y0 = q - avgOut;
         avgOut += avgCoeff * y0;
+
+        // A state that has left the doubles (only an absurd overload gets
+        // there) would stay broken for good: start again from rest instead.
+        if (! std::isfinite (y0 + u[0] + u[1] + u[2] + u[3] + u[4] + u[5] + vCc + drivePrev))
+        {
+            reset();
+            return 0.0;
+        }
         return y0 / ((hiW * hpRef + loW * lpRef + bpW * bpRef) * kInputVolts) / outputDivisor;
     }
 } // namespace dfl

@@ -554,6 +554,14 @@ namespace dfl
         const double y = -(hiW * (x[1] - q1) / hpScale + loW * (x[5] - q5) / lpScale + bpW * (x[3] - q3) / bpScale)
                        - dcState;
         dcState += dcCoeff * y;
+
+        // A state that has left the doubles would stay broken for good: start
+        // again from the operating point instead.
+        if (! std::isfinite (y + x[0] + x[1] + x[2] + x[3] + x[4] + x[5] + x[6] + x[7] + vCin))
+        {
+            reset();
+            return 0.0;
+        }
         return y / makeup;
     }
 } // namespace dfl
