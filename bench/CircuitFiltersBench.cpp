@@ -28,16 +28,18 @@ namespace
     }
 
     // Runs a model the way the vintage filter does: settings and updatePot()
-    // on every ninth sample, the per-sample step on every sample. With sweep
-    // set the cutoff moves exponentially between 50 Hz and 12.8 kHz, one octave
-    // every 30 ms.
+    // on every ninth sample, the per-sample step on every sample, on a 110 Hz
+    // sawtooth at amplitude 1. With sweep set the cutoff moves exponentially
+    // between 50 Hz and 12.8 kHz, one octave every 30 ms. Reports the time per
+    // oversampled sample and the mean Newton iterations per sample.
     template <typename Model>
     void runModel (benchmark::State& state, const dfl::ResonanceMap& map, bool sweep)
     {
         const double knob = (double) state.range (0) / 100.0;
+        const double cutoff = (double) state.range (1);
         Model model;
         model.setSampleRate (kRate);
-        model.cutoff = 1000.0;
+        model.cutoff = cutoff;
         model.resonancePot = dfl::evalResonanceMap (map, knob);
         model.updatePot();
         model.reset();
@@ -81,8 +83,10 @@ namespace
     void BM_MS20FilterSweep (benchmark::State& s) { runModel<dfl::MS20Filter> (s, dfl::RESONANCE_MAP_MS20, true); }
 } // namespace
 
-// Argument: resonance knob in percent.
-BENCHMARK (BM_WaspFilter)->Arg (0)->Arg (50)->Arg (100);
-BENCHMARK (BM_WaspFilterSweep)->Arg (50)->Arg (100);
-BENCHMARK (BM_MS20Filter)->Arg (0)->Arg (50)->Arg (100);
-BENCHMARK (BM_MS20FilterSweep)->Arg (50)->Arg (100);
+// Arguments: resonance knob in percent, cutoff in Hz (where the sweep starts).
+// Full resonance at 20 kHz is the slow corner: the MS-20 oscillates there by
+// itself and its Newton solve needs about three times the usual iterations.
+BENCHMARK (BM_WaspFilter)->Args ({ 0, 1000 })->Args ({ 50, 1000 })->Args ({ 100, 1000 })->Args ({ 100, 20000 });
+BENCHMARK (BM_WaspFilterSweep)->Args ({ 50, 1000 })->Args ({ 100, 1000 });
+BENCHMARK (BM_MS20Filter)->Args ({ 0, 1000 })->Args ({ 50, 1000 })->Args ({ 100, 1000 })->Args ({ 100, 20000 });
+BENCHMARK (BM_MS20FilterSweep)->Args ({ 50, 1000 })->Args ({ 100, 1000 });

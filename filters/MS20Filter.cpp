@@ -320,6 +320,9 @@ namespace dfl
         const double gCOverSum = gC / gSum;
         auto potNode = [&] (double q) { return (((q - avgOut) * gU + h1) * gCOverSum + gR * b - h1) * Rth; };
 
+        // Start from the straight-line extrapolation of the last two solutions:
+        // it converges to the same solution as a start from the last one, in
+        // about two thirds of the iterations.
         for (int i = 0; i < 6; ++i)
         {
             const double last = u[i];

@@ -8,8 +8,9 @@ namespace dfl
     // an anti-parallel diode pair and a resonance potentiometer network. The
     // control voltage for a cutoff comes from a table of the core's small-signal
     // corner, built once at construction. Each sample six node voltages are
-    // solved by Newton's method with junction-voltage limiting on the diode pair.
-    // Low-, band- and high-pass differ only in where the input is injected.
+    // solved by Newton's method with junction-voltage limiting on the diode pair,
+    // starting from a linear extrapolation of the last two solutions. Low-,
+    // band- and high-pass differ only in where the input is injected.
     class MS20Filter
     {
     public:
@@ -40,7 +41,7 @@ namespace dfl
         // after prewarping, from the table.
         double controlVoltageFor (double cutoffHz) const;
 
-        double tableEntry (int i) const { return cvTable[i]; }
+        double tableEntry (int i) const { return cvTable[i < 0 ? 0 : i >= kTableSize ? kTableSize - 1 : i]; }
 
         // Settings.
         double cutoff = 1000.0;     // Hz
@@ -49,7 +50,7 @@ namespace dfl
 
         double getSampleRate() const { return sampleRate; }
         double getPotTaper() const { return potTaper; }
-        double nodeVoltage (int i) const { return u[i]; }
+        double nodeVoltage (int i) const { return u[i < 0 ? 0 : i > 5 ? 5 : i]; }
         double quiescentNode3() const { return u3q; }
         double amplifierOutput() const; // clipped op-amp output, volts
         int lastIterations() const { return iterations; } // Newton steps of the last sample
@@ -60,7 +61,7 @@ namespace dfl
         double sampleRate = 44100.0;
         double T = 1.0 / 44100.0;
         double inputGain = 1.0, outputDivisor = 1.0;
-        double lpRef, bpRef, hpRef;
+        double lpRef = 1.0, bpRef = 1.0, hpRef = 1.0; // output level per mode
 
         double potTaper = 0.0;
         double G1 = 0.0, G2 = 0.0, G3 = 0.0, G5 = 0.0, Rc = 0.0;
@@ -71,7 +72,7 @@ namespace dfl
         double cachedCutoff = -1.0, cachedVc = 0.0;
 
         double u[6] = {};
-        double uLast[6] = {};
+        double uLast[6] = {};        // node voltages one sample earlier (for the extrapolated start)
         double v2 = 0.0, i2 = 0.0;   // capacitor at node 2
         double v3 = 0.0, i3 = 0.0;   // capacitor at node 3
         double v1 = 0.0, i1 = 0.0;   // capacitor in the pot network

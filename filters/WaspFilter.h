@@ -70,7 +70,7 @@ namespace dfl
         double getSupply() const { return Vs; }
         double getPotTaper() const { return potTaper; }
         double getPotUpperConductance() const { return potUpper; }
-        double nodeVoltage (int i) const { return x[i]; }
+        double nodeVoltage (int i) const { return x[i & 7]; }
         double quiescentVoltage (int node) const { return node == 1 ? q1 : node == 3 ? q3 : node == 5 ? q5 : 0.0; }
         int lastIterations() const { return iterations; } // Newton steps of the last solve
 
