@@ -77,6 +77,19 @@ OpuChip::VoiceState OpuChip::voiceState (int channel) const
     return { double (pitch) * sampleRate() / 1048576.0, kEnvelopeLevel[attenuation & 0x3FF] };
 }
 
+void OpuChip::voiceStates (double* frequency, float* level) const
+{
+    static_assert (kChannels == int (ymfm::opu_registers::CHANNELS));
+    const auto& engine = impl->engine;
+    const auto& regs = engine.regs();
+    for (std::uint32_t c = 0; c < std::uint32_t (kChannels); ++c)
+    {
+        const std::uint32_t pitch = (regs.ch_fnum (c) << regs.ch_block (c)) >> 3;
+        frequency[c] = double (pitch) * sampleRate() / 1048576.0;
+        level[c] = kEnvelopeLevel[engine.channel (c).carrier().envelope_attenuation() & 0x3FF];
+    }
+}
+
 void OpuChip::setWriteObserver (WriteObserver newObserver, void* context) noexcept
 {
     observer = newObserver;

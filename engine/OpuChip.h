@@ -39,6 +39,11 @@ public:
     // Channel 0-11; other numbers give a zero state.
     VoiceState voiceState (int channel) const;
 
+    // voiceState() of all channels at once, into frequency[0..11] and level[0..11].
+    void voiceStates (double* frequency, float* level) const;
+
+    static constexpr int kChannels = 12;
+
     static constexpr double sampleRate() { return 171875.0 / 3.0; }
 
     void setWriteObserver (WriteObserver observer, void* context) noexcept;

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "GaussianElimination.h"
+
+namespace dfl
+{
+    // Circuit model of a CMOS-inverter state-variable filter: two inverter
+    // integrator stages driven by transconductance amplifiers whose bias current
+    // sets the cutoff, an inverter input stage, a resonance potentiometer network
+    // and an anti-parallel diode limiter in the resonance path, plus clamp diodes
+    // at both supply rails. Each sample the eight node voltages are solved by a
+    // damped Newton iteration on Kirchhoff's current law with trapezoidal
+    // capacitors. Low-, band- and high-pass are read at nodes 5, 3 and 1.
+    // Component tolerances, noise and supply sag are not modelled.
+    class WaspFilter
+    {
+    public:
+        enum Revision : int
+        {
+            REV_0 = 0,
+            REV_1 = 1
+        };
+
+        // Per-revision constants, indexed by Revision.
+        static constexpr double R13[2] = { 100000.0, 1000000.0 };   // resonance path resistor, ohms
+        static constexpr double INPUT_VOLTS[2] = { 0.46, 5.0 };     // volts per unit input
+        static constexpr double MAKEUP_EXP[2] = { 0.92, 0.4 };
+        static constexpr double VDD[2] = { 5.0, 12.0 };             // supply, volts
+        static constexpr double BP_TRIM_DB[2] = { 6.2, 4.0 };
+        static constexpr double HP_TRIM_DB[2] = { 6.9, 6.7 };
+
+        static constexpr int kNodes = 8;
+
+        explicit WaspFilter (Revision r = REV_0);
+
+        void setRevision (Revision r);
+        void setSampleRate (double sr);
+
+        // Recomputes the tapered pot position and the pot network from resonancePot.
+        void updatePot();
+
+        // Finds the operating point at silence for the current cutoff and clears
+        // all dynamic state.
+        void reset();
+
+        // One sample at the working rate: input sample in, filtered sample out.
+        double process (double s);
+
+        // One Newton solve of the node voltages for an input voltage and an
+        // amplifier bias current (amperes).
+        void solve (double inputVoltage, double iabc);
+
+        // Current one CMOS inverter drives into its output node, with its
+        // derivatives with respect to the input and output voltages.
+        double inverter (double vin, double vout, double& dIdIn, double& dIdOut) const;
+
+        // Amplifier bias current for a cutoff in Hz at the current rate.
+        double biasCurrentFor (double cutoffHz) const;
+
+        template <int N>
+        static bool solveLinear (double (&a)[N][N], double (&b)[N]) { return gaussSolve<N> (a, b); }
+
+        // Settings, read at control rate (cutoff every sample through the bias).
+        double cutoff = 1000.0;     // Hz
+        double resonancePot = 0.0;  // 0 to 1
+        double mode = 0.0;          // 0 low-pass, 0.5 band-pass, 1 high-pass
+
+        Revision getRevision() const { return revision; }
+        double getSampleRate() const { return sampleRate; }
+        double getSupply() const { return Vs; }
+        double getPotTaper() const { return potTaper; }
+        double getPotUpperConductance() const { return potUpper; }
+        double nodeVoltage (int i) const { return x[i & 7]; }
+        double quiescentVoltage (int node) const { return node == 1 ? q1 : node == 3 ? q3 : node == 5 ? q5 : 0.0; }
+        int lastIterations() const { return iterations; } // Newton steps of the last solve
+
+    private:
+        struct Drive
+        {
+            double vEff, gin, iabc;
+            double g[4], h[4]; // capacitor companion conductances and histories
+        };
+
+        double evaluate (const double* v, const Drive& d, double* r, double (*jac)[kNodes]) const;
+        void newtonStep (const double (*jac)[kNodes], const double* r, double* step) const;
+        void deriveRevision();
+
+        Revision revision = REV_0;
+        double sampleRate = 44100.0;
+        double T = 1.0 / 44100.0;
+
+        double potTaper = 0.0, potUpper = 1.0;
+        double levelDb = 0.0, levelGain = 1.0, makeup = 1.0;
+        double biasTrim = 0.0, supplyTrim = 1.0;
+        double Vs = 5.0, Vb1 = 2.5, Vb2 = 2.5, Vtop = 3.8105;
+        double gIn1 = 0.016260162601626015, gIn2 = 0.016260162601626015;
+        double gB1 = 1.6260162601626015e-5, gB2 = 1.6260162601626015e-5;
+        double gP37 = 0.0, gP30 = 0.0, gP70 = 0.0;
+        double Rin = 0.0;
+        double G[4] = {};   // capacitors 5-0, 2-3, 4-5 and 7-0
+        double lpScale = 1.0, bpScale = 1.0, hpScale = 1.0;
+        double dcCoeff = 0.0;
+
+        double cachedCutoff = -1.0, cachedBias = 0.0;
+
+        double x[kNodes] = {};
+        double xPrev[kNodes] = {};
+        double vCin = 0.0, iCin = 0.0;
+        double capV[4] = {}, capI[4] = {};
+        double q1 = 0.0, q3 = 0.0, q5 = 0.0;
+        double dcState = 0.0;
+        bool dcMode = false;
+        int iterations = 0;
+    };
+} // namespace dfl

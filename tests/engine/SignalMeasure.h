@@ -1,0 +1,43 @@
+#pragma once
+
+// Frequency and amplitude of a rendered tone, for the render tests.
+
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <vector>
+
+// Frequency from the rising zero crossings (linearly interpolated) in [start, end).
+inline double measureFrequency (const std::vector<float>& y, std::size_t start, double rate, std::size_t end = 0)
+{
+    if (end == 0 || end > y.size())
+        end = y.size();
+    double first = -1.0, last = -1.0;
+    int cycles = -1;
+    for (std::size_t n = start + 1; n < end; ++n)
+    {
+        if (y[n - 1] < 0.0f && y[n] >= 0.0f)
+        {
+            last = double (n - 1) + y[n - 1] / (y[n - 1] - y[n]);
+            if (first < 0.0)
+                first = last;
+            ++cycles;
+        }
+    }
+    return cycles > 0 ? cycles * rate / (last - first) : 0.0;
+}
+
+// Amplitude of a tone of known frequency from start on (least-squares sine and cosine fit).
+inline double measureAmplitude (const std::vector<float>& y, std::size_t start, double freq, double rate)
+{
+    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+    for (std::size_t n = start; n < y.size(); ++n)
+    {
+        const double p = 2.0 * std::numbers::pi * freq * double (n) / rate;
+        const double s = std::sin (p), c = std::cos (p);
+        ss += s * s; sc += s * c; cc += c * c;
+        ys += y[n] * s; yc += y[n] * c;
+    }
+    const double det = ss * cc - sc * sc;
+    return std::hypot ((ys * cc - yc * sc) / det, (yc * ss - ys * sc) / det);
+}

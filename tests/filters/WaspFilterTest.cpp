@@ -1,0 +1,207 @@
+#include "CircuitModelHelpers.h"
+#include "ResonanceMap.h"
+#include "WaspFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using dfl::WaspFilter;
+using namespace circuit_test;
+
+TEST (WaspFilter, silenceKeepsTheOperatingPoint)
+{
+    struct Case { WaspFilter::Revision revision; double rate, cutoff, pot; };
+    const Case cases[] = {
+        { WaspFilter::REV_0, 176400.0, 1000.0, 0.0 },
+        { WaspFilter::REV_0, 44100.0, 100.0, 0.5 },
+        { WaspFilter::REV_0, 192000.0, 20000.0, 1.0 },
+        { WaspFilter::REV_1, 176400.0, 8000.0, 0.7 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "revision " << c.revision << " rate " << c.rate << " cutoff " << c.cutoff);
+        WaspFilter w (c.revision);
+        prepare (w, c.rate, c.cutoff, c.pot, 0.0);
+
+        const double vs = w.getSupply();
+        for (int i = 0; i < WaspFilter::kNodes; ++i)
+        {
+            EXPECT_GT (w.nodeVoltage (i), 0.0);
+            EXPECT_LT (w.nodeVoltage (i), vs);
+        }
+
+        const auto stats = run<WaspFilter> (w, 4000, [] (int) { return 0.0; });
+        EXPECT_LT (stats.peak, 1e-6);
+        for (int node : { 1, 3, 5 })
+            EXPECT_NEAR (w.nodeVoltage (node), w.quiescentVoltage (node), 1e-6) << "node " << node;
+    }
+}
+
+TEST (WaspFilter, modeSelectsLowBandAndHighPass)
+{
+    // Cutoff 1 kHz, no resonance: each mode passes its own band and stops the
+    // others. The high-pass and band-pass outputs are trimmed but not yet made
+    // up for their loss (the vintage filter's loss table does that).
+    struct Case { double mode, hz, minDb, maxDb; };
+    const Case cases[] = {
+        { 0.0, 100.0, -1.5, 1.0 },    { 0.0, 10000.0, -120.0, -30.0 },
+        { 0.5, 1000.0, 0.0, 9.0 },    { 0.5, 100.0, -120.0, -8.0 }, { 0.5, 10000.0, -120.0, -8.0 },
+        { 1.0, 10000.0, 0.0, 8.0 },   { 1.0, 100.0, -120.0, -25.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode << " at " << c.hz << " Hz");
+        WaspFilter w;
+        prepare (w, kRate, 1000.0, 0.0, c.mode);
+        const double db = sineGainDb (w, kRate, c.hz, 0.05);
+        EXPECT_GT (db, c.minDb);
+        EXPECT_LT (db, c.maxDb);
+    }
+}
+
+TEST (WaspFilter, cutoffAboveTheBiasLimitGivesTheLimitBias)
+{
+    WaspFilter w;
+    w.setSampleRate (kRate);
+    const double atLimit = w.biasCurrentFor (0.45 * kRate);
+    EXPECT_EQ (w.biasCurrentFor (0.5 * kRate), atLimit);
+    EXPECT_EQ (w.biasCurrentFor (1e9), atLimit);
+    EXPECT_LT (w.biasCurrentFor (0.25 * kRate), atLimit); // the 0.98 pi rate cap takes over near 0.32 of the rate
+
+    EXPECT_EQ (w.biasCurrentFor (0.0), 1e-13);
+    EXPECT_EQ (w.biasCurrentFor (-50.0), 1e-13);
+    EXPECT_TRUE (std::isfinite (w.biasCurrentFor (std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST (WaspFilter, potAtOneReachesTheEndOfItsTaper)
+{
+    WaspFilter w;
+    for (double pot : { 1.0, 3.0 })
+    {
+        w.resonancePot = pot;
+        w.updatePot();
+        EXPECT_EQ (w.getPotTaper(), 1.0);
+        EXPECT_EQ (w.getPotUpperConductance(), 1.0);
+    }
+    w.resonancePot = -1.0;
+    w.updatePot();
+    EXPECT_EQ (w.getPotTaper(), 0.0);
+}
+
+TEST (WaspFilter, inverterDerivativesMatchTheCurrent)
+{
+    // Points in each operating region: both devices on, P in triode, N in
+    // triode, N off, P off.
+    struct Point { double vin, vout; };
+    const Point points[] = { { 2.2, 2.5 }, { 1.0, 4.0 }, { 4.0, 0.5 }, { 0.3, 2.0 }, { 4.9, 4.9 }, { 2.6, 1.2 } };
+    WaspFilter w;
+    for (const auto& p : points)
+    {
+        SCOPED_TRACE (testing::Message() << "vin " << p.vin << " vout " << p.vout);
+        double dIn = 0.0, dOut = 0.0, a = 0.0, b = 0.0;
+        w.inverter (p.vin, p.vout, dIn, dOut);
+        const double h = 1e-6;
+        const double numIn = (w.inverter (p.vin + h, p.vout, a, b) - w.inverter (p.vin - h, p.vout, a, b)) / (2.0 * h);
+        const double numOut = (w.inverter (p.vin, p.vout + h, a, b) - w.inverter (p.vin, p.vout - h, a, b)) / (2.0 * h);
+        EXPECT_NEAR (dIn, numIn, 1e-6 * std::abs (numIn) + 1e-12);
+        EXPECT_NEAR (dOut, numOut, 1e-6 * std::abs (numOut) + 1e-12);
+    }
+}
+
+TEST (WaspFilter, solveLinearPivotsAndSolvesExactly)
+{
+    // Zero diagonal: only a pivoting elimination gets through.
+    double a[8][8] = {};
+    double x[8] = { 1.0, -2.0, 3.0, 0.5, -0.25, 4.0, -1.5, 2.0 };
+    for (int i = 0; i < 8; ++i)
+    {
+        a[i][(i + 1) % 8] = 2.0 + i;
+        a[i][(i + 3) % 8] = 1e-3 * (i + 1);
+        a[i][(i + 5) % 8] = -0.5;
+    }
+    double b[8] = {};
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            b[i] += a[i][j] * x[j];
+
+    double m[8][8];
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            m[i][j] = a[i][j];
+    EXPECT_TRUE (WaspFilter::solveLinear<8> (m, b));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR (b[i], x[i], 1e-12);
+
+    double singular[4][4] = { { 1, 2, 0, 0 }, { 2, 4, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 1 } };
+    double rhs[4] = { 1, 2, 3, 4 };
+    EXPECT_FALSE (WaspFilter::solveLinear<4> (singular, rhs));
+    for (double v : rhs)
+        EXPECT_TRUE (std::isfinite (v));
+}
+
+TEST (WaspFilter, newtonConvergesInAFewStepsOnALoudBrightSignal)
+{
+    WaspFilter w;
+    prepare (w, kRate, 1000.0, dfl::evalResonanceMap (dfl::RESONANCE_MAP_WASP, 0.5), 0.0);
+    const auto stats = run<WaspFilter> (w, 44100, [] (int i) { return saw (i, 110.0, 1.0); });
+    EXPECT_TRUE (stats.finite);
+    EXPECT_LT (stats.meanIterations, 2.0);
+    EXPECT_LE (stats.maxIterations, 8);
+}
+
+TEST (WaspFilter, survivesFullResonanceLoudInputAndFastSweeps)
+{
+    for (double mode : { 0.0, 0.5, 1.0 })
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << mode);
+        WaspFilter w;
+        prepare (w, kRate, 1000.0, 1.0, mode);
+        // The cutoff jumps around every sample, 20 Hz to 20 kHz.
+        const auto stats = run<WaspFilter> (
+            w, 88200, [] (int i) { return saw (i, 55.0, 10.0) * (i % 3000 < 1500 ? 1.0 : -0.3); },
+            [] (WaspFilter& m, int i) {
+                m.cutoff = 20.0 * std::pow (1000.0, 0.5 + 0.5 * std::sin (i * 0.013) * std::cos (i * 0.0007));
+                if (i % 9 == 0)
+                    m.updatePot();
+            });
+        EXPECT_TRUE (stats.finite);
+        EXPECT_LT (stats.peak, 50.0);
+        EXPECT_LE (stats.maxIterations, 50);
+        for (int i = 0; i < WaspFilter::kNodes; ++i)
+        {
+            EXPECT_GT (w.nodeVoltage (i), -1.0);
+            EXPECT_LT (w.nodeVoltage (i), w.getSupply() + 1.0);
+        }
+    }
+}
+
+TEST (WaspFilter, resetReturnsToTheSameOperatingPoint)
+{
+    WaspFilter w;
+    prepare (w, kRate, 2000.0, 0.3, 0.0);
+    double before[WaspFilter::kNodes];
+    for (int i = 0; i < WaspFilter::kNodes; ++i)
+        before[i] = w.nodeVoltage (i);
+
+    run<WaspFilter> (w, 5000, [] (int i) { return saw (i, 300.0, 5.0); });
+    w.reset();
+    for (int i = 0; i < WaspFilter::kNodes; ++i)
+        EXPECT_NEAR (w.nodeVoltage (i), before[i], 1e-9) << "node " << i;
+
+    const auto stats = run<WaspFilter> (w, 1000, [] (int) { return 0.0; });
+    EXPECT_LT (stats.peak, 1e-6);
+}
+
+TEST (WaspFilter, nonFiniteInputCountsAsSilence)
+{
+    WaspFilter w;
+    prepare (w, kRate, 1000.0, 0.5, 0.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE (std::isfinite (w.process (nan)));
+    EXPECT_TRUE (std::isfinite (w.process (inf)));
+    const auto stats = run<WaspFilter> (w, 1000, [] (int) { return 0.0; });
+    EXPECT_LT (stats.peak, 1e-6);
+}

@@ -1,0 +1,449 @@
+// corvane-render: renders a Standard MIDI File (or a built-in phrase) through
+// the sound engine to a WAV file and reports how fast it rendered.
+//
+// It drives pss::Engine the way the plug-in's block loop does: the engine is
+// rendered up to each MIDI event, the event is handed over, and the rest of
+// the block follows; the result is raised by 13 dB, scaled by a constant
+// output gain and soft-clipped above 0.7. The vintage filter is not applied.
+
+#include "Engine.h"
+#include "FactoryBank.h"
+#include "MidiFileCheck.h"
+#include "TechnoBank.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Options
+{
+    std::string midiPath;                  // empty: the built-in phrase
+    std::string demo = "phrase";           // "phrase" or "twelve"
+    std::string outputPath = "corvane-render.wav";
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    int voice = 0;
+    double tailSeconds = 2.0;
+    std::optional<int> subOctave;          // unset: the voice's own switch word
+    double subLevelDb = -6.0;
+    double gainDb = 0.0;                   // output gain before the soft clip
+    bool floatOutput = false;
+};
+
+struct Event
+{
+    std::int64_t position;                 // host samples
+    std::uint8_t status, data1, data2;
+};
+
+constexpr double kMaxSeconds = 3600.0;
+constexpr float kFixedGain = 4.4668365f;   // +13 dB
+
+const char* const kUsage =
+    "usage: corvane-render [options] [file.mid]\n"
+    "Renders a Standard MIDI File (all tracks, all channels) to a mono WAV file.\n"
+    "Without a file it plays a built-in phrase.\n"
+    "  -o, --output FILE      WAV file to write (default corvane-render.wav)\n"
+    "  -r, --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
+    "  -b, --block N          block size in samples, 1 to 65536 (default 512)\n"
+    "  -v, --voice N          voice number: 0-99 FACTORY, 100-199 TECHNO/ELECTRO,\n"
+    "                         200-299 USER (INIT until a user bank exists) (default 0)\n"
+    "  -t, --tail SECONDS     release tail after the last event, 0 to 60 (default 2)\n"
+    "  -s, --sub off|1|2      sub-octave layer (default: the voice's own setting)\n"
+    "      --sub-level DB     sub-octave level, -24 to 6 dB (default -6)\n"
+    "  -g, --gain DB          output gain before the soft clip, -24 to 12 dB (default 0)\n"
+    "  -f, --float            write 32-bit float samples (default 24-bit integer)\n"
+    "      --demo NAME        built-in phrase when no file is given: phrase (default)\n"
+    "                         or twelve (twelve notes held for ten seconds)\n"
+    "  -h, --help             this text\n";
+
+int fail (const std::string& message)
+{
+    std::fprintf (stderr, "corvane-render: %s\n", message.c_str());
+    return 1;
+}
+
+std::optional<double> parseNumber (const std::string& text)
+{
+    try
+    {
+        std::size_t used = 0;
+        const double v = std::stod (text, &used);
+        if (used == text.size() && std::isfinite (v))
+            return v;
+    }
+    catch (...) {}
+    return std::nullopt;
+}
+
+// Parses the command line into options; returns an error message on failure.
+std::string parseArguments (int argc, char** argv, Options& o, bool& helpOnly)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const auto value = [&] () -> std::optional<std::string> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return std::string (argv[++i]);
+        };
+        const auto number = [&] (double lo, double hi, double& target) -> std::string {
+            const auto text = value();
+            if (! text)
+                return arg + " needs a value";
+            const auto v = parseNumber (*text);
+            if (! v || *v < lo || *v > hi)
+                return arg + ": '" + *text + "' is not a number from " + juce::String (lo).toStdString()
+                     + " to " + juce::String (hi).toStdString();
+            target = *v;
+            return {};
+        };
+
+        std::string problem;
+        double v = 0.0;
+        if (arg == "-h" || arg == "--help")
+            helpOnly = true;
+        else if (arg == "-o" || arg == "--output")
+        {
+            const auto text = value();
+            if (! text || text->empty())
+                return arg + " needs a file name";
+            o.outputPath = *text;
+        }
+        else if (arg == "-r" || arg == "--rate")
+        {
+            if ((problem = number (8000.0, 384000.0, v)).empty())
+                o.sampleRate = v;
+        }
+        else if (arg == "-b" || arg == "--block")
+        {
+            if ((problem = number (1.0, 65536.0, v)).empty())
+                o.blockSize = int (v);
+            if (problem.empty() && double (o.blockSize) != v)
+                problem = arg + " must be a whole number";
+        }
+        else if (arg == "-v" || arg == "--voice")
+        {
+            if ((problem = number (0.0, 299.0, v)).empty())
+                o.voice = int (v);
+            if (problem.empty() && double (o.voice) != v)
+                problem = arg + " must be a whole number";
+            if (problem.empty() && o.voice >= 100 + pss::techno::kCount && o.voice < 200)
+                problem = "voice " + std::to_string (o.voice) + " does not exist";
+        }
+        else if (arg == "-t" || arg == "--tail")
+        {
+            if ((problem = number (0.0, 60.0, v)).empty())
+                o.tailSeconds = v;
+        }
+        else if (arg == "-s" || arg == "--sub")
+        {
+            const auto text = value();
+            if (! text)
+                return arg + " needs a value";
+            if (*text == "off" || *text == "0")
+                o.subOctave = 0;
+            else if (*text == "1" || *text == "2")
+                o.subOctave = std::stoi (*text);
+            else
+                return arg + ": '" + *text + "' is not off, 1 or 2";
+        }
+        else if (arg == "--sub-level")
+        {
+            if ((problem = number (-24.0, 6.0, v)).empty())
+                o.subLevelDb = v;
+        }
+        else if (arg == "-g" || arg == "--gain")
+        {
+            if ((problem = number (-24.0, 12.0, v)).empty())
+                o.gainDb = v;
+        }
+        else if (arg == "-f" || arg == "--float")
+            o.floatOutput = true;
+        else if (arg == "--demo")
+        {
+            const auto text = value();
+            if (! text || (*text != "phrase" && *text != "twelve"))
+                return "--demo takes phrase or twelve";
+            o.demo = *text;
+        }
+        else if (! arg.empty() && arg[0] == '-')
+            return "unknown option " + arg + " (try --help)";
+        else if (o.midiPath.empty())
+            o.midiPath = arg;
+        else
+            return "more than one MIDI file given";
+
+        if (! problem.empty())
+            return problem;
+    }
+    return {};
+}
+
+// The built-in phrases, in seconds.
+std::vector<std::pair<double, std::array<std::uint8_t, 3>>> demoEvents (const std::string& name)
+{
+    std::vector<std::pair<double, std::array<std::uint8_t, 3>>> e;
+    const auto note = [&] (double start, double length, int key, int velocity) {
+        e.push_back ({ start, { 0x90, std::uint8_t (key), std::uint8_t (velocity) } });
+        e.push_back ({ start + length, { 0x80, std::uint8_t (key), 0 } });
+    };
+
+    if (name == "twelve")
+    {
+        for (int i = 0; i < 12; ++i)
+            note (0.0, 10.0, 40 + 3 * i, 100);
+        return e;
+    }
+
+    // Four bars at 120 bpm (A minor, F, C, G) and a closing A minor: chords,
+    // a bass line and a melody, with vibrato on one long note and a bend up
+    // a whole tone on the last melody note.
+    const int chords[4][4] = { { 45, 57, 60, 64 }, { 41, 57, 60, 65 }, { 48, 55, 60, 64 }, { 43, 55, 59, 62 } };
+    const int melody[4][4] = { { 76, 72, 69, 72 }, { 77, 76, 72, 69 }, { 79, 79, 76, 72 }, { 74, 71, 67, 74 } };
+    for (int bar = 0; bar < 4; ++bar)
+    {
+        const double t = 2.0 * bar;
+        note (t, 1.9, chords[bar][0], 110);
+        for (int k = 1; k < 4; ++k)
+            note (t + 0.01 * k, 1.85, chords[bar][k], 70);
+        if (bar == 2)
+        {
+            note (t, 0.95, melody[bar][0], 100);
+            e.push_back ({ t + 0.3, { 0xB0, 1, 127 } });
+            e.push_back ({ t + 1.0, { 0xB0, 1, 0 } });
+            note (t + 1.0, 0.45, melody[bar][2], 90);
+            note (t + 1.5, 0.45, melody[bar][3], 90);
+        }
+        else
+        {
+            for (int k = 0; k < 4; ++k)
+                note (t + 0.5 * k, 0.45, melody[bar][k], k == 0 ? 105 : 85);
+        }
+    }
+    // The last note bends up a whole tone (range 12: 8192 + 8192 / 6).
+    for (int step = 1; step <= 16; ++step)
+    {
+        const int bend = 8192 + (8192 / 6) * step / 16;
+        e.push_back ({ 7.5 + 0.02 * step, { 0xE0, std::uint8_t (bend & 0x7F), std::uint8_t (bend >> 7) } });
+    }
+    e.push_back ({ 7.99, { 0xE0, 0x00, 0x40 } });
+    for (int key : { 45, 57, 60, 64, 69 })
+        note (8.0, 1.5, key, 100);
+    std::stable_sort (e.begin(), e.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    return e;
+}
+
+// Reads a MIDI file into events at host-sample positions; returns an error message on failure.
+std::string readMidiFile (const std::string& path, double sampleRate, std::vector<Event>& events)
+{
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
+    if (! file.existsAsFile())
+        return "cannot read '" + path + "': no such file";
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return "cannot read '" + path + "'";
+    if (bytes.getSize() > 64 * 1024 * 1024)
+        return "'" + path + "' is too large to be a MIDI file";
+
+    if (const auto problem = render::checkStandardMidiFile (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
+        ! problem.empty())
+        return "'" + path + "' is not a valid MIDI file: " + problem;
+
+    juce::MemoryInputStream stream (bytes, false);
+    juce::MidiFile midi;
+    if (! midi.readFrom (stream, false))
+        return "'" + path + "' is not a valid MIDI file";
+    midi.convertTimestampTicksToSeconds();
+
+    juce::MidiMessageSequence merged;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        merged.addSequence (*midi.getTrack (t), 0.0);
+    merged.sort();
+
+    for (const auto* holder : merged)
+    {
+        const auto& m = holder->message;
+        const auto* raw = m.getRawData();
+        const int size = m.getRawDataSize();
+        if (size < 2 || size > 3 || raw[0] < 0x80 || raw[0] > 0xEF)
+            continue;
+        const double seconds = m.getTimeStamp();
+        if (! std::isfinite (seconds) || seconds < 0.0 || seconds > kMaxSeconds)
+            return "'" + path + "' has an event beyond " + std::to_string (int (kMaxSeconds)) + " seconds";
+        events.push_back ({ std::llround (seconds * sampleRate), raw[0], raw[1], std::uint8_t (size == 3 ? raw[2] : 0) });
+    }
+    return {};
+}
+
+// The voice, vibrato and sustain bits, and the switch word of a global voice number.
+struct LoadedVoice
+{
+    pss::VoiceRecord record;
+    unsigned switches = 0;
+};
+
+LoadedVoice voiceFor (int number)
+{
+    const int slot = number % 100;
+    if (number >= 0 && number < 100)
+        return { pss::rom::kPresets[std::size_t (slot)], 0 };
+    if (number >= 100 && number < 200 && slot < pss::techno::kCount)
+        return { pss::techno::kPresets[std::size_t (slot)], pss::techno::kSwitches[std::size_t (slot)] };
+    return { pss::voice::initVoice(), 0 };    // USER slots: no user bank yet
+}
+
+void loadVoice (pss::Engine& engine, int number, const std::optional<int>& subOverride)
+{
+    const auto v = voiceFor (number);
+    engine.firmware.setVoice (v.record);
+    engine.firmware.setVibrato (v.record.vibratoSwitch());
+    engine.firmware.setSustain (v.record.sustainSwitch());
+    engine.firmware.setReverb ((v.switches & 1) != 0);
+    engine.firmware.setPortamento ((v.switches & 2) != 0);
+    engine.subOctave = subOverride ? *subOverride : int ((v.switches >> 2) & 3);
+}
+
+double threadCpuSeconds()
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double (ts.tv_sec) + 1e-9 * double (ts.tv_nsec);
+#else
+    return double (std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
+
+double toDb (double v) { return v > 0.0 ? 20.0 * std::log10 (v) : -999.0; }
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    Options options;
+    bool helpOnly = false;
+    if (const auto problem = parseArguments (argc, argv, options, helpOnly); ! problem.empty())
+        return fail (problem);
+    if (helpOnly)
+    {
+        std::fputs (kUsage, stdout);
+        return 0;
+    }
+
+    std::vector<Event> events;
+    if (options.midiPath.empty())
+    {
+        for (const auto& [seconds, bytes] : demoEvents (options.demo))
+            events.push_back ({ std::llround (seconds * options.sampleRate), bytes[0], bytes[1], bytes[2] });
+    }
+    else if (const auto problem = readMidiFile (options.midiPath, options.sampleRate, events); ! problem.empty())
+    {
+        return fail (problem);
+    }
+
+    const std::int64_t lastEvent = events.empty() ? 0 : events.back().position;
+    const std::int64_t total = lastEvent + std::llround (options.tailSeconds * options.sampleRate);
+
+    const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (options.outputPath));
+    outFile.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (outFile);
+    if (! stream->openedOk())
+        return fail ("cannot write '" + options.outputPath + "'");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), options.sampleRate, 1,
+                                                                          options.floatOutput ? 32 : 24, {}, 0));
+    if (writer == nullptr)
+        return fail ("cannot create a WAV writer for '" + options.outputPath + "'");
+    stream.release(); // the writer owns it now
+
+    // The processor's blocks run with flush-to-zero; the analog stage's
+    // high-passes settle on denormals without it.
+    const juce::ScopedNoDenormals noDenormals;
+
+    auto engine = std::make_unique<pss::Engine>();
+    engine->prepare (options.sampleRate);
+    engine->reset();
+    loadVoice (*engine, options.voice, options.subOctave);
+    engine->subLevel = options.subLevelDb > -100.0 ? std::pow (10.0f, 0.05f * float (options.subLevelDb)) : 0.0f;
+
+    const float outputGain = std::pow (10.0f, 0.05f * float (options.gainDb));
+    std::vector<float> block (std::size_t (options.blockSize));
+    std::size_t next = 0;
+    double cpu = 0.0, sumSquares = 0.0;
+    float peak = 0.0f;
+    int currentVoice = options.voice;
+
+    for (std::int64_t start = 0; start < total; start += options.blockSize)
+    {
+        const int n = int (std::min<std::int64_t> (options.blockSize, total - start));
+        const double cpuStart = threadCpuSeconds();
+
+        int rendered = 0;
+        for (; next < events.size() && events[next].position < start + n; ++next)
+        {
+            const auto& e = events[next];
+            const int pos = int (std::clamp<std::int64_t> (e.position - start, 0, n));
+            if (pos > rendered)
+            {
+                engine->render (block.data() + rendered, pos - rendered);
+                rendered = pos;
+            }
+            if ((e.status & 0xF0) == 0xC0)
+            {
+                // A program change picks a voice in the bank of the current one.
+                const int w = (currentVoice / 100) * 100 + e.data1;
+                if (e.data1 <= 99 && ! (w >= 100 + pss::techno::kCount && w < 200))
+                {
+                    currentVoice = w;
+                    loadVoice (*engine, w, options.subOctave);
+                }
+            }
+            else
+            {
+                engine->handleMidi (e.status, e.data1, e.data2);
+            }
+        }
+        if (rendered < n)
+            engine->render (block.data() + rendered, n - rendered);
+
+        for (int i = 0; i < n; ++i)
+        {
+            float y = block[std::size_t (i)] * kFixedGain * outputGain;
+            const float a = std::abs (y);
+            if (a > 0.7f)
+                y = std::copysign (0.7f + 0.3f * std::tanh ((a - 0.7f) / 0.3f), y);
+            block[std::size_t (i)] = y;
+        }
+        cpu += threadCpuSeconds() - cpuStart;
+
+        for (int i = 0; i < n; ++i)
+        {
+            peak = std::max (peak, std::abs (block[std::size_t (i)]));
+            sumSquares += double (block[std::size_t (i)]) * double (block[std::size_t (i)]);
+        }
+        const float* channels[] = { block.data() };
+        if (! writer->writeFromFloatArrays (channels, 1, n))
+            return fail ("writing '" + options.outputPath + "' failed");
+    }
+    writer.reset();
+
+    const double seconds = double (total) / options.sampleRate;
+    const double rms = total > 0 ? std::sqrt (sumSquares / double (total)) : 0.0;
+    std::printf ("%s: %.2f s, %.0f Hz, %s, voice %d, sub %d; peak %.1f dBFS, RMS %.1f dBFS\n",
+                 outFile.getFullPathName().toRawUTF8(), seconds, options.sampleRate,
+                 options.floatOutput ? "32-bit float" : "24-bit", options.voice, engine->subOctave,
+                 toDb (peak), toDb (rms));
+    std::printf ("rendered in %.3f s of CPU: %.1fx real time\n", cpu, cpu > 0.0 ? seconds / cpu : 0.0);
+    return 0;
+}
