@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace pss
@@ -30,22 +31,46 @@ namespace
 
     // sin(2 pi phase) for phase in [0, 1), with the argument rounded to double
     // first as std::sin sees it, within 2^-50 of the library's result
-    // (relative). No branches, so a loop over channels vectorises.
-    inline double sinePolynomial (double phase)
+    // (relative). No branches: T is double or a vector of doubles, lane by
+    // lane the same operations and so the same result.
+    template <typename T>
+    inline T sinePolynomial (T phase)
     {
         // x = q pi + r with q = 0, 1 or 2. x - q kPiHi is exact (the two are
         // within a factor of two of each other, or q is 0), so r carries the
         // rounding of one subtraction and of kPiLo only, even next to a zero.
-        const double x = 2.0 * std::numbers::pi * phase;
-        const double q = (x * std::numbers::inv_pi + kRoundToInteger) - kRoundToInteger;
-        const double r = (x - q * kPiHi) - q * kPiLo;
-        const double r2 = r * r;
-        double p = kSineCoeff[kSineTerms - 1];
-        for (int k = kSineTerms - 2; k >= 0; --k)
+        const T x = 2.0 * std::numbers::pi * phase;
+        const T q = (x * std::numbers::inv_pi + kRoundToInteger) - kRoundToInteger;
+        const T r = (x - q * kPiHi) - q * kPiLo;
+        const T r2 = r * r;
+        T p = r2 * kSineCoeff[kSineTerms - 1] + kSineCoeff[kSineTerms - 2];
+        for (int k = kSineTerms - 3; k >= 0; --k)
             p = p * r2 + kSineCoeff[std::size_t (k)];
-        const double sign = 2.0 * (q - 1.0) * (q - 1.0) - 1.0; // +1, -1, +1 for q = 0, 1, 2
+        const T sign = 2.0 * (q - 1.0) * (q - 1.0) - 1.0; // +1, -1, +1 for q = 0, 1, 2
         return sign * (r + r * r2 * p);
     }
+
+#if defined(__GNUC__)
+    // Two channels' sines at once where the compiler offers vector types.
+    using DoublePair = double __attribute__ ((vector_size (16)));
+
+    void sinePolynomials (const double* phase, double* sine, int n)
+    {
+        for (int i = 0; i < n; i += 2)
+        {
+            DoublePair p;
+            std::memcpy (&p, phase + i, sizeof (p));
+            const DoublePair y = sinePolynomial (p);
+            std::memcpy (sine + i, &y, sizeof (y));
+        }
+    }
+#else
+    void sinePolynomials (const double* phase, double* sine, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            sine[i] = sinePolynomial (phase[i]);
+    }
+#endif
 
     // float (std::sin (2 pi phase)) given y = sinePolynomial (phase). When y
     // and everything within 2^-44 of it round to one float, so does the
@@ -156,8 +181,9 @@ float Engine::nextChipSample()
         phase = phase >= 1.0 ? phase - 1.0 : phase;
         phase = level[c] < 1e-4 ? subPhase[c] : phase;
         subPhase[c] = phase;
-        sine[c] = sinePolynomial (phase);
     }
+    static_assert (kChannels % 2 == 0);
+    sinePolynomials (subPhase.data(), sine.data(), kChannels);
 
     float a = 0.0f;
     for (std::size_t c = 0; c < std::size_t (kChannels); ++c)
