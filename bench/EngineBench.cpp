@@ -56,8 +56,7 @@ void BM_EngineTwelveNotes (benchmark::State& state)
     }
     state.SetItemsProcessed (samples);
     state.counters["realtime_x"] = benchmark::Counter (double (samples) / kHostRate, benchmark::Counter::kIsRate);
-    state.counters["ns_per_sample"] = benchmark::Counter (double (samples) * 1e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter (double (samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["sounding"] = sounding;
 }
 BENCHMARK (BM_EngineTwelveNotes)->Arg (0)->Arg (1)->Arg (2);
