@@ -50,28 +50,6 @@ namespace
         return sign * (r + r * r2 * p);
     }
 
-#if defined(__GNUC__)
-    // Two channels' sines at once where the compiler offers vector types.
-    using DoublePair = double __attribute__ ((vector_size (16)));
-
-    void sinePolynomials (const double* phase, double* sine, int n)
-    {
-        for (int i = 0; i < n; i += 2)
-        {
-            DoublePair p;
-            std::memcpy (&p, phase + i, sizeof (p));
-            const DoublePair y = sinePolynomial (p);
-            std::memcpy (sine + i, &y, sizeof (y));
-        }
-    }
-#else
-    void sinePolynomials (const double* phase, double* sine, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            sine[i] = sinePolynomial (phase[i]);
-    }
-#endif
-
     // float (std::sin (2 pi phase)) given y = sinePolynomial (phase). When y
     // and everything within 2^-44 of it round to one float, so does the
     // library's result, which lies far closer; otherwise a rounding boundary
@@ -154,6 +132,40 @@ float Engine::sineOfPhase (double phase) noexcept
     return roundedSine (sinePolynomial (phase), phase);
 }
 
+#if defined(__GNUC__)
+void Engine::sinesOfPhases (const double* phase, float* sine, int n) noexcept
+{
+    // The polynomial two phases at a time in a vector of two doubles (lane by
+    // lane the same operations as the scalar one), a chunk at a time; then
+    // the rounding checks.
+    using DoublePair = double __attribute__ ((vector_size (16)));
+    constexpr int kChunk = 16;
+    std::array<double, kChunk> y;
+    for (int start = 0; start < n; start += kChunk)
+    {
+        const int m = std::min (kChunk, n - start);
+        int i = 0;
+        for (; i + 2 <= m; i += 2)
+        {
+            DoublePair p;
+            std::memcpy (&p, phase + start + i, sizeof (p));
+            const DoublePair v = sinePolynomial (p);
+            std::memcpy (y.data() + i, &v, sizeof (v));
+        }
+        for (; i < m; ++i)
+            y[std::size_t (i)] = sinePolynomial (phase[start + i]);
+        for (i = 0; i < m; ++i)
+            sine[start + i] = roundedSine (y[std::size_t (i)], phase[start + i]);
+    }
+}
+#else
+void Engine::sinesOfPhases (const double* phase, float* sine, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sine[i] = sineOfPhase (phase[i]);
+}
+#endif
+
 float Engine::nextChipSample()
 {
     int s = 0;
@@ -171,24 +183,22 @@ float Engine::nextChipSample()
     // A channel below the threshold is silent for the layer: its phase stays.
     // A channel's frequency is below an eighth of the chip rate and the
     // divisor at least twice the chip rate, so a phase step is below 1/16 and
-    // one subtraction of 1 is the fractional part. The sine polynomial runs
-    // for every channel so that the loop has no branches.
+    // one subtraction of 1 is the fractional part. The sines are computed for
+    // every channel, which keeps the loops free of branches.
     const double divisor = double (std::int64_t (1) << std::min (subOctave, 62)) * OpuChip::sampleRate();
-    std::array<double, kChannels> sine;
     for (std::size_t c = 0; c < std::size_t (kChannels); ++c)
     {
         double phase = subPhase[c] + frequency[c] / divisor;
         phase = phase >= 1.0 ? phase - 1.0 : phase;
-        phase = level[c] < 1e-4 ? subPhase[c] : phase;
-        subPhase[c] = phase;
+        subPhase[c] = level[c] < 1e-4 ? subPhase[c] : phase;
     }
-    static_assert (kChannels % 2 == 0);
-    sinePolynomials (subPhase.data(), sine.data(), kChannels);
+    std::array<float, kChannels> sine;
+    sinesOfPhases (subPhase.data(), sine.data(), kChannels);
 
     float a = 0.0f;
     for (std::size_t c = 0; c < std::size_t (kChannels); ++c)
         if (! (level[c] < 1e-4))
-            a += level[c] * roundedSine (sine[c], subPhase[c]);
+            a += level[c] * sine[c];
     return (a * subLevel) * 0.06175f + x;
 }
 
