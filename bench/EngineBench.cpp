@@ -56,35 +56,71 @@ void BM_EngineTwelveNotes (benchmark::State& state)
     }
     state.SetItemsProcessed (samples);
     state.counters["realtime_x"] = benchmark::Counter (double (samples) / kHostRate, benchmark::Counter::kIsRate);
-    state.counters["ns_per_sample"] = benchmark::Counter (double (samples) * 1e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter (double (samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["sounding"] = sounding;
 }
 BENCHMARK (BM_EngineTwelveNotes)->Arg (0)->Arg (1)->Arg (2);
 
-// The layer's sine: the engine's version and the library sine it reproduces.
-void BM_SineOfPhase (benchmark::State& state)
+// The layer's sine for twelve phases, as in one chip sample: the engine's
+// exact shortcut one at a time and in a batch (two lanes at a time), and the
+// library sine it reproduces.
+std::array<double, 12> advance (std::array<double, 12>& phase)
 {
-    double phase = 0.0;
-    for (auto _ : state)
+    for (std::size_t c = 0; c < phase.size(); ++c)
     {
-        phase += 0.003841;
-        phase -= phase >= 1.0 ? 1.0 : 0.0;
-        benchmark::DoNotOptimize (pss::Engine::sineOfPhase (phase));
+        phase[c] += 0.003841 + 0.0001 * double (c);
+        phase[c] -= phase[c] >= 1.0 ? 1.0 : 0.0;
     }
+    return phase;
 }
-BENCHMARK (BM_SineOfPhase);
 
-void BM_LibrarySineToFloat (benchmark::State& state)
+std::array<double, 12> startPhases()
 {
-    double phase = 0.0;
+    std::array<double, 12> phase {};
+    for (std::size_t c = 0; c < phase.size(); ++c)
+        phase[c] = 0.07 * double (c);
+    return phase;
+}
+
+void BM_SineOfPhaseTwelve (benchmark::State& state)
+{
+    auto phase = startPhases();
     for (auto _ : state)
     {
-        phase += 0.003841;
-        phase -= phase >= 1.0 ? 1.0 : 0.0;
-        benchmark::DoNotOptimize (float (std::sin (2.0 * std::numbers::pi * phase)));
+        advance (phase);
+        float sum = 0.0f;
+        for (double p : phase)
+            sum += pss::Engine::sineOfPhase (p);
+        benchmark::DoNotOptimize (sum);
     }
 }
-BENCHMARK (BM_LibrarySineToFloat);
+BENCHMARK (BM_SineOfPhaseTwelve);
+
+void BM_SinesOfPhasesTwelve (benchmark::State& state)
+{
+    auto phase = startPhases();
+    std::array<float, 12> sine {};
+    for (auto _ : state)
+    {
+        advance (phase);
+        pss::Engine::sinesOfPhases (phase.data(), sine.data(), 12);
+        benchmark::DoNotOptimize (sine.data());
+    }
+}
+BENCHMARK (BM_SinesOfPhasesTwelve);
+
+void BM_LibrarySineToFloatTwelve (benchmark::State& state)
+{
+    auto phase = startPhases();
+    for (auto _ : state)
+    {
+        advance (phase);
+        float sum = 0.0f;
+        for (double p : phase)
+            sum += float (std::sin (2.0 * std::numbers::pi * p));
+        benchmark::DoNotOptimize (sum);
+    }
+}
+BENCHMARK (BM_LibrarySineToFloatTwelve);
 
 } // namespace

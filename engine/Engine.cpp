@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace pss
@@ -30,20 +31,22 @@ namespace
 
     // sin(2 pi phase) for phase in [0, 1), with the argument rounded to double
     // first as std::sin sees it, within 2^-50 of the library's result
-    // (relative). No branches, so a loop over channels vectorises.
-    inline double sinePolynomial (double phase)
+    // (relative). No branches: T is double or a vector of doubles, lane by
+    // lane the same operations and so the same result.
+    template <typename T>
+    inline T sinePolynomial (T phase)
     {
         // x = q pi + r with q = 0, 1 or 2. x - q kPiHi is exact (the two are
         // within a factor of two of each other, or q is 0), so r carries the
         // rounding of one subtraction and of kPiLo only, even next to a zero.
-        const double x = 2.0 * std::numbers::pi * phase;
-        const double q = (x * std::numbers::inv_pi + kRoundToInteger) - kRoundToInteger;
-        const double r = (x - q * kPiHi) - q * kPiLo;
-        const double r2 = r * r;
-        double p = kSineCoeff[kSineTerms - 1];
-        for (int k = kSineTerms - 2; k >= 0; --k)
+        const T x = 2.0 * std::numbers::pi * phase;
+        const T q = (x * std::numbers::inv_pi + kRoundToInteger) - kRoundToInteger;
+        const T r = (x - q * kPiHi) - q * kPiLo;
+        const T r2 = r * r;
+        T p = r2 * kSineCoeff[kSineTerms - 1] + kSineCoeff[kSineTerms - 2];
+        for (int k = kSineTerms - 3; k >= 0; --k)
             p = p * r2 + kSineCoeff[std::size_t (k)];
-        const double sign = 2.0 * (q - 1.0) * (q - 1.0) - 1.0; // +1, -1, +1 for q = 0, 1, 2
+        const T sign = 2.0 * (q - 1.0) * (q - 1.0) - 1.0; // +1, -1, +1 for q = 0, 1, 2
         return sign * (r + r * r2 * p);
     }
 
@@ -129,6 +132,40 @@ float Engine::sineOfPhase (double phase) noexcept
     return roundedSine (sinePolynomial (phase), phase);
 }
 
+#if defined(__GNUC__)
+void Engine::sinesOfPhases (const double* phase, float* sine, int n) noexcept
+{
+    // The polynomial two phases at a time in a vector of two doubles (lane by
+    // lane the same operations as the scalar one), a chunk at a time; then
+    // the rounding checks.
+    using DoublePair = double __attribute__ ((vector_size (16)));
+    constexpr int kChunk = 16;
+    std::array<double, kChunk> y;
+    for (int start = 0; start < n; start += kChunk)
+    {
+        const int m = std::min (kChunk, n - start);
+        int i = 0;
+        for (; i + 2 <= m; i += 2)
+        {
+            DoublePair p;
+            std::memcpy (&p, phase + start + i, sizeof (p));
+            const DoublePair v = sinePolynomial (p);
+            std::memcpy (y.data() + i, &v, sizeof (v));
+        }
+        for (; i < m; ++i)
+            y[std::size_t (i)] = sinePolynomial (phase[start + i]);
+        for (i = 0; i < m; ++i)
+            sine[start + i] = roundedSine (y[std::size_t (i)], phase[start + i]);
+    }
+}
+#else
+void Engine::sinesOfPhases (const double* phase, float* sine, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sine[i] = sineOfPhase (phase[i]);
+}
+#endif
+
 float Engine::nextChipSample()
 {
     int s = 0;
@@ -146,23 +183,22 @@ float Engine::nextChipSample()
     // A channel below the threshold is silent for the layer: its phase stays.
     // A channel's frequency is below an eighth of the chip rate and the
     // divisor at least twice the chip rate, so a phase step is below 1/16 and
-    // one subtraction of 1 is the fractional part. The sine polynomial runs
-    // for every channel so that the loop has no branches.
+    // one subtraction of 1 is the fractional part. The sines are computed for
+    // every channel, which keeps the loops free of branches.
     const double divisor = double (std::int64_t (1) << std::min (subOctave, 62)) * OpuChip::sampleRate();
-    std::array<double, kChannels> sine;
     for (std::size_t c = 0; c < std::size_t (kChannels); ++c)
     {
         double phase = subPhase[c] + frequency[c] / divisor;
         phase = phase >= 1.0 ? phase - 1.0 : phase;
-        phase = level[c] < 1e-4 ? subPhase[c] : phase;
-        subPhase[c] = phase;
-        sine[c] = sinePolynomial (phase);
+        subPhase[c] = level[c] < 1e-4 ? subPhase[c] : phase;
     }
+    std::array<float, kChannels> sine;
+    sinesOfPhases (subPhase.data(), sine.data(), kChannels);
 
     float a = 0.0f;
     for (std::size_t c = 0; c < std::size_t (kChannels); ++c)
         if (! (level[c] < 1e-4))
-            a += level[c] * roundedSine (sine[c], subPhase[c]);
+            a += level[c] * sine[c];
     return (a * subLevel) * 0.06175f + x;
 }
 

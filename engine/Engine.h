@@ -51,6 +51,9 @@ public:
     // a million (where a cheaper polynomial cannot decide the float rounding).
     static float sineOfPhase (double phase) noexcept;
 
+    // sineOfPhase() of n phases, two at a time where vector types exist.
+    static void sinesOfPhases (const double* phase, float* sine, int n) noexcept;
+
     OpuChip chip;
     Firmware firmware { chip };
     AnalogStage analog;

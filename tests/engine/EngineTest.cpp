@@ -366,21 +366,26 @@ TEST (Engine, sineOfPhaseIsBitExactToTheDoubleSineRoundedToFloat)
         phases.push_back (walk);
     }
 
+    // One at a time and in batches (two lanes at a time), with and without
+    // flush-to-zero.
     int mismatches = 0;
+    std::vector<float> batch (phases.size());
     for (bool flushToZero : { false, true })
     {
         std::optional<ScopedFlushToZero> ftz;
         if (flushToZero)
             ftz.emplace();
-        for (double p : phases)
+        Engine::sinesOfPhases (phases.data(), batch.data(), (int) phases.size());
+        for (std::size_t i = 0; i < phases.size(); ++i)
         {
+            const double p = phases[i];
             const float expected = reference (p);
-            const float got = Engine::sineOfPhase (p);
-            if (std::memcmp (&expected, &got, sizeof (float)) != 0 && ++mismatches <= 10)
-                ADD_FAILURE() << "phase " << p << " (" << std::hexfloat << p << "): " << got << " instead of " << expected;
+            for (const float got : { Engine::sineOfPhase (p), batch[i] })
+                if (std::memcmp (&expected, &got, sizeof (float)) != 0 && ++mismatches <= 10)
+                    ADD_FAILURE() << "phase " << p << " (" << std::hexfloat << p << "): " << got << " instead of " << expected;
         }
     }
-    EXPECT_EQ (mismatches, 0) << "of " << 2 * phases.size() << " phases";
+    EXPECT_EQ (mismatches, 0) << "of " << 4 * phases.size() << " sines";
 }
 
 TEST (Engine, aSilentChannelKeepsItsSubPhase)

@@ -1,10 +1,15 @@
-// The chip-rate to host-rate chain that a render hears, without the chip and
-// without MIDI: a synthetic chip-rate source goes through the analog stage
-// and the resampler, driven the way the engine renders (before each host
-// sample, exactly the chip samples the resampler asks for).
+// The chip-rate to host-rate chain that a render hears. Part of it with a
+// synthetic chip-rate source through the analog stage and the resampler,
+// driven the way the engine renders (before each host sample, exactly the chip
+// samples the resampler asks for), where exact tones and steps are needed; the
+// rest with the Engine itself playing notes.
 
 #include "AnalogStage.h"
+#include "Engine.h"
 #include "Resampler.h"
+#include "ScopedFlushToZero.h"
+#include "SignalMeasure.h"
+#include "VoiceRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +20,6 @@
 #include <functional>
 #include <numbers>
 #include <vector>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <pmmintrin.h>
- #define CORVANE_TEST_HAS_FTZ 1
-#else
- #define CORVANE_TEST_HAS_FTZ 0
-#endif
 
 namespace
 {
@@ -58,45 +56,9 @@ namespace
         std::int64_t chipSamples = 0;
     };
 
-    // The look-ahead of 48 chip samples in host samples, as the engine reports it.
-    long latencySamples (double hostRate) { return std::lround (hostRate * 48.0 / kChipRate); }
-
     std::function<float (std::int64_t)> tone (double freq, double amplitude)
     {
         return [=] (std::int64_t n) { return float (amplitude * std::sin (2.0 * std::numbers::pi * freq * double (n) / kChipRate)); };
-    }
-
-    // Frequency from the rising zero crossings (linearly interpolated) after start.
-    double measureFrequency (const std::vector<float>& y, std::size_t start, double rate)
-    {
-        double first = -1.0, last = -1.0;
-        int cycles = -1;
-        for (std::size_t n = start + 1; n < y.size(); ++n)
-        {
-            if (y[n - 1] < 0.0f && y[n] >= 0.0f)
-            {
-                last = double (n - 1) + y[n - 1] / (y[n - 1] - y[n]);
-                if (first < 0.0)
-                    first = last;
-                ++cycles;
-            }
-        }
-        return cycles > 0 ? cycles * rate / (last - first) : 0.0;
-    }
-
-    // Amplitude of a tone of known frequency (least-squares sine and cosine fit).
-    double measureAmplitude (const std::vector<float>& y, std::size_t start, double freq, double rate)
-    {
-        double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
-        for (std::size_t n = start; n < y.size(); ++n)
-        {
-            const double p = 2.0 * std::numbers::pi * freq * double (n) / rate;
-            const double s = std::sin (p), c = std::cos (p);
-            ss += s * s; sc += s * c; cc += c * c;
-            ys += y[n] * s; yc += y[n] * c;
-        }
-        const double det = ss * cc - sc * sc;
-        return std::hypot ((ys * cc - yc * sc) / det, (yc * ss - ys * sc) / det);
     }
 
     // |H| of the four analog sections at a chip-rate frequency.
@@ -109,26 +71,16 @@ namespace
         return g;
     }
 
-#if CORVANE_TEST_HAS_FTZ
-    // Flush-to-zero and denormals-are-zero for the scope, as the processor runs its blocks.
-    struct ScopedFlushToZero
-    {
-        ScopedFlushToZero() : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040); }
-        ~ScopedFlushToZero() { _mm_setcsr (saved); }
-        unsigned saved;
-    };
-#endif
-
     const double kHostRates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
 } // namespace
 
 TEST (RenderChain, anEventIsHeardAfterTheReportedLatency)
 {
-    const long expected[] = { 37, 40, 80, 161 };
-    for (int r = 0; r < 4; ++r)
+    for (double rate : kHostRates)
     {
-        const double rate = kHostRates[r];
-        EXPECT_EQ (latencySamples (rate), expected[r]);
+        pss::Engine engine;
+        engine.prepare (rate);
+        const long latency = engine.latencySamples();
         for (int eventAt : { 1000, 1001, 1002, 1003, 1004 })
         {
             // An event between two render calls takes effect at the next chip
@@ -147,26 +99,81 @@ TEST (RenderChain, anEventIsHeardAfterTheReportedLatency)
                     crossing = double (n) + (0.25 - y[n]) / (y[n + 1] - y[n]) - eventAt;
             // Within one host sample and one chip sample (the chip clock's grain).
             const double chipSampleInHostSamples = rate / kChipRate;
-            EXPECT_NEAR (crossing, double (latencySamples (rate)), 1.0 + chipSampleInHostSamples)
+            EXPECT_NEAR (crossing, double (latency), 1.0 + chipSampleInHostSamples)
                 << rate << " Hz, event at " << eventAt;
         }
     }
 }
 
-TEST (RenderChain, blockSizeDoesNotChangeTheOutput)
+TEST (RenderChain, aNoteIsHeardAfterTheReportedLatency)
 {
-    const auto source = tone (1234.5, 0.7);
-    Chain whole (44100.0);
-    const auto reference = whole.render (6000, source);
-    for (int block : { 1, 37, 480, 4096 })
+    const ScopedFlushToZero ftz;
+    for (double rate : kHostRates)
     {
-        Chain chain (44100.0);
-        std::vector<float> y (reference.size());
-        for (int done = 0; done < (int) y.size(); done += block)
-            chain.render (y.data() + done, std::min (block, (int) y.size() - done), source);
-        EXPECT_EQ (y, reference) << "blocks of " << block;
-        EXPECT_EQ (chain.chipSamples, whole.chipSamples) << "blocks of " << block;
+        for (int eventAt : { 1000, 1001, 1002, 1003, 1004 })
+        {
+            // The INIT voice's sine starts at phase 0 with an instant attack, so
+            // the note's onset is sharp: it passes a tenth of its amplitude
+            // within a chip sample or two.
+            pss::Engine engine;
+            engine.prepare (rate);
+            engine.reset();
+            engine.firmware.setVoice (pss::voice::initVoice());
+            engine.analog.enabled = false;
+            std::vector<float> y ((std::size_t) eventAt + 400);
+            engine.render (y.data(), eventAt);
+            engine.handleMidi (0x90, 81, 127);
+            engine.render (y.data() + eventAt, 400);
+
+            std::size_t onset = y.size();
+            for (std::size_t n = 0; n < y.size() && onset == y.size(); ++n)
+                if (std::abs (y[n]) > 0.02f)   // a tenth of the note's amplitude
+                    onset = n;
+            // The chip starts the attack on the sample after the key-on write
+            // and its output lags the envelope by a sample: within two chip
+            // samples and one host sample of the latency.
+            const double chipSampleInHostSamples = rate / kChipRate;
+            EXPECT_NEAR (double (onset) - eventAt, double (engine.latencySamples()), 1.0 + 2.0 * chipSampleInHostSamples)
+                << rate << " Hz, event at " << eventAt;
+        }
     }
+}
+
+TEST (RenderChain, blockSizeDoesNotChangeTheEngineOutput)
+{
+    const ScopedFlushToZero ftz;
+    // Notes, a bend and a release at fixed host positions; each render call
+    // stops at the next event or the end of the block, as the processor's does.
+    struct Event { int at; std::uint8_t status, data1, data2; };
+    const Event events[] = { { 0, 0x90, 60, 100 }, { 37, 0x90, 64, 90 }, { 500, 0x90, 67, 80 },
+                             { 1500, 0xE0, 0x00, 0x50 }, { 2600, 0x80, 60, 0 }, { 2600, 0x90, 72, 127 },
+                             { 4000, 0xB0, 123, 0 } };
+    const int total = 6000;
+    const auto run = [&] (int block) {
+        pss::Engine engine;
+        engine.prepare (44100.0);
+        engine.reset();
+        engine.subOctave = 1;
+        std::vector<float> y ((std::size_t) total);
+        std::size_t next = 0;
+        for (int start = 0; start < total; start += block)
+        {
+            const int end = std::min (start + block, total);
+            int rendered = start;
+            for (; next < std::size(events) && events[next].at < end; ++next)
+            {
+                engine.render (y.data() + rendered, events[next].at - rendered);
+                rendered = std::max (rendered, events[next].at);
+                engine.handleMidi (events[next].status, events[next].data1, events[next].data2);
+            }
+            engine.render (y.data() + rendered, end - rendered);
+        }
+        return y;
+    };
+    const auto reference = run (total);
+    EXPECT_GT (*std::max_element (reference.begin(), reference.end()), 0.05f);
+    for (int block : { 1, 37, 480, 4096 })
+        EXPECT_EQ (run (block), reference) << "blocks of " << block;
 }
 
 TEST (RenderChain, aChipToneKeepsItsPitchAndTheAnalogGain)
@@ -200,8 +207,15 @@ TEST (RenderChain, aReleasedTailReachesExactSilenceUnderFlushToZero)
     // 4e-43) and stay there, which also makes every later sample slow; the
     // processor runs its blocks with flush-to-zero, so a render must too.
     const ScopedFlushToZero ftz;
-    Chain chain (48000.0);
-    const auto y = chain.render (48000 * 6, [] (std::int64_t n) { return n < 20000 ? 0.5f * float (std::sin (0.05 * double (n))) : 0.0f; });
+    pss::Engine engine;
+    engine.subOctave = 1;
+    engine.handleMidi (0x90, 48, 127);
+    engine.handleMidi (0x90, 55, 127);
+    std::vector<float> y (48000 * 8);
+    engine.render (y.data(), 24000);
+    engine.handleMidi (0xB0, 123, 0);
+    engine.render (y.data() + 24000, (int) y.size() - 24000);
+    EXPECT_GT (*std::max_element (y.begin(), y.begin() + 24000), 0.05f);
     for (std::size_t n = y.size() - 48000; n < y.size(); ++n)
         ASSERT_EQ (y[n], 0.0f) << n;
 #else

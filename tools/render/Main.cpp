@@ -124,6 +124,8 @@ std::string parseArguments (int argc, char** argv, Options& o, bool& helpOnly)
         {
             if ((problem = number (8000.0, 384000.0, v)).empty())
                 o.sampleRate = v;
+            if (problem.empty() && std::floor (v) != v)
+                problem = arg + " must be a whole number of Hz";
         }
         else if (arg == "-b" || arg == "--block")
         {
