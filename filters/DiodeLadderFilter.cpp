@@ -78,6 +78,23 @@ constexpr double DT[2][2][4][6] = {
     },
 };
 
+// Natural logarithms of the cutoff and component-value knots.
+struct KnotLogs
+{
+    double cn[11];
+    double fn[3];
+};
+
+const KnotLogs kLogs = []
+{
+    KnotLogs l {};
+    for (int i = 0; i < 11; ++i)
+        l.cn[i] = std::log (CN[i]);
+    for (int i = 0; i < 3; ++i)
+        l.fn[i] = std::log (FN[i]);
+    return l;
+}();
+
 // Shelf factor of the last stage of the feedback chain.
 constexpr double kShelf = 93.0 / 77.0;
 
@@ -126,6 +143,11 @@ void DiodeLadderFilter::calculateCoefficients()
 {
     constexpr double pi = std::numbers::pi;
 
+    const Settings settings { cutoff, resonance, sampleRate, drive, fbHighPassValue, kScale, hiFi };
+    if (settings == computedFor)
+        return;
+    computedFor = settings;
+
     // The prewarp tangent needs a cutoff below Nyquist; anything outside
     // (including NaN) is held to [1 Hz, 0.49 sampleRate].
     double fc = cutoff >= 1.0 ? cutoff : 1.0;
@@ -133,19 +155,41 @@ void DiodeLadderFilter::calculateCoefficients()
 
     c.g = 1.41421356237 * std::tan (pi * fc / sampleRate);
 
-    // Feedback high-pass (63.2 Hz at the stock component value).
-    const double fHp = fbHighPassValue * 92.0074726014247 / 115.0;
-    c.v = std::tan (pi * std::min (0.45 * sampleRate, fHp) / sampleRate);
+    // Feedback high-pass (63.2 Hz at the stock component value) and the
+    // one-poles of the coupling network: they follow the rate and the
+    // component value only.
+    if (sampleRate != coupledRate || fbHighPassValue != coupledFbValue)
+    {
+        coupledRate = sampleRate;
+        coupledFbValue = fbHighPassValue;
+        const double fHp = fbHighPassValue * 92.0074726014247 / 115.0;
+        c.v = std::tan (pi * std::min (0.45 * sampleRate, fHp) / sampleRate);
+        c.Z = c.v / (c.v + 1.0);
+        c.cHp = onePole (fbHighPassValue / 115.0 * 578.1 * 0.5, sampleRate);
+        c.cA = onePole (48.75, sampleRate);
+        c.cB = onePole (10.0, sampleRate);
+        c.cC = onePole (3.705, sampleRate);
+        c.cD = onePole (19.25, sampleRate);
+    }
     c.x = c.v / c.g;
     c.A = 1.5151515151515151 * c.x;
-    c.Z = c.v / (c.v + 1.0);
     updateTapMix (c.x);
 
-    c.cHp = onePole (fbHighPassValue / 115.0 * 578.1 * 0.5, sampleRate);
-    c.cA = onePole (48.75, sampleRate);
-    c.cB = onePole (10.0, sampleRate);
-    c.cC = onePole (3.705, sampleRate);
-    c.cD = onePole (19.25, sampleRate);
+    // Elimination of the linear tap ladder's tridiagonal system.
+    {
+        const double g = c.g, hg = 0.5 * g, a = c.A * (1.0 - c.Z);
+        const double b1 = 1.0 + g;
+        tap.f2 = -hg / b1;
+        const double b2 = (1.0 + g) - tap.f2 * (-g);
+        tap.f3 = -hg / b2;
+        const double b3 = (1.0 + g) - tap.f3 * (-hg);
+        tap.f4 = -hg / b3;
+        const double b4 = (1.0 + g + g * a) - tap.f4 * (-hg);
+        tap.inv1 = 1.0 / b1;
+        tap.inv2 = 1.0 / b2;
+        tap.inv3 = 1.0 / b3;
+        tap.inv4 = 1.0 / b4;
+    }
 
     // Logarithmic pot taper of the resonance knob: 0 at 0, 1 at 1.
     const double r = clamp01 (resonance);
@@ -156,7 +200,7 @@ void DiodeLadderFilter::calculateCoefficients()
     int i = 0;
     for (int n = 1; n <= 9; ++n)
         i += f > CN[n] ? 1 : 0;
-    const double tf = (std::log (f) - std::log (CN[i])) / (std::log (CN[i + 1]) - std::log (CN[i]));
+    const double tf = (std::log (f) - kLogs.cn[i]) / (kLogs.cn[i + 1] - kLogs.cn[i]);
 
     // Position on the tapered-resonance knots.
     int j = 0;
@@ -170,7 +214,7 @@ void DiodeLadderFilter::calculateCoefficients()
     // Critical gain for the feedback high-pass component value.
     const double fv = std::clamp (fbHighPassValue, 57.5, 268.0);
     const int n = std::log (fv) >= 4.3694478524670215 ? 1 : 0;
-    const double tn = (std::log (fv) - std::log (FN[n])) / (std::log (FN[n + 1]) - std::log (FN[n]));
+    const double tn = (std::log (fv) - kLogs.fn[n]) / (kLogs.fn[n + 1] - kLogs.fn[n]);
     const auto cc = [&] (int row) { return KNC[row][i] + tf * (KNC[row][i + 1] - KNC[row][i]); };
     const double kCrit = cc (n) + tn * (cc (n + 1) - cc (n));
 
@@ -178,12 +222,17 @@ void DiodeLadderFilter::calculateCoefficients()
     c.k = std::min (kScale * kTable, 0.98 * std::max (1.0, kScale) * kCrit);
 
     // Output gains over drive and (untapered) resonance.
+    const double rr = clamp01 (resonance);
+    if (rr == gainResonance && drive == gainDrive && hiFi == gainHiFi)
+        return;
+    gainResonance = rr;
+    gainDrive = drive;
+    gainHiFi = hiFi;
     const double d = drive;
     int col = 0;
     for (const double threshold : { 0.0, 4.5, 9.0, 12.5 })
         col += d > threshold ? 1 : 0;
     const double td = clamp01 ((d - DN[col]) / (DN[col + 1] - DN[col]));
-    const double rr = clamp01 (resonance);
     const int row = rr > 0.9235 ? 2 : (rr > 0.6245 ? 1 : 0);
     const double tq = (rr - RN[row]) / (RN[row + 1] - RN[row]);
     const int table = hiFi ? 1 : 0;
@@ -291,27 +340,27 @@ DiodeLadderFilter::StepResult DiodeLadderFilter::stepHiFi (double xin, double ra
         const double j21 = -g * d23, j22 = 1.0 + g * (d23 + d34), j23 = -g * d34;
         const double j32 = -g * d34, j33 = 1.0 + g * (d34 + d4 + a);
 
-        // Gaussian elimination down the diagonal; the corner entry j03 fills
-        // in the last column. The pivots stay positive: the feedback is
-        // negative, so the determinant only grows.
-        const double f1 = j10 / j00;
-        const double p11 = j11 - f1 * j01;
-        const double p13 = -f1 * j03;
-        const double r2 = R2 - f1 * R1;
+        // Fraction-free elimination down the diagonal (the corner entry j03
+        // fills in the last column), then back substitution with the four
+        // pivots inverted side by side. The pivots stay positive: the
+        // feedback is negative, so the determinant only grows.
+        const double p11 = j00 * j11 - j10 * j01;
+        const double p12 = j00 * j12;
+        const double p13 = -j10 * j03;
+        const double r2 = j00 * R2 - j10 * R1;
 
-        const double f2 = j21 / p11;
-        const double p22 = j22 - f2 * j12;
-        const double p23 = j23 - f2 * p13;
-        const double r3 = R3 - f2 * r2;
+        const double p22 = p11 * j22 - j21 * p12;
+        const double p23 = p11 * j23 - j21 * p13;
+        const double r3 = p11 * R3 - j21 * r2;
 
-        const double f3 = j32 / p22;
-        const double p33 = j33 - f3 * p23;
-        const double r4 = R4 - f3 * r3;
+        const double p33 = p22 * j33 - j32 * p23;
+        const double r4 = p22 * R4 - j32 * r3;
 
-        const double dy4 = r4 / p33;
-        const double dy3 = (r3 - p23 * dy4) / p22;
-        const double dy2 = (r2 - j12 * dy3 - p13 * dy4) / p11;
-        const double dy1 = (R1 - j01 * dy2 - j03 * dy4) / j00;
+        const double i00 = 1.0 / j00, i11 = 1.0 / p11, i22 = 1.0 / p22, i33 = 1.0 / p33;
+        const double dy4 = r4 * i33;
+        const double dy3 = (r3 - p23 * dy4) * i22;
+        const double dy2 = (r2 - p12 * dy3 - p13 * dy4) * i11;
+        const double dy1 = (R1 - j01 * dy2 - j03 * dy4) * i00;
 
         y1 -= dy1;
         y2 -= dy2;
@@ -352,29 +401,21 @@ DiodeLadderFilter::StepResult DiodeLadderFilter::stepHiFi (double xin, double ra
 
 DiodeLadderFilter::Taps DiodeLadderFilter::stepTapLadder (double u)
 {
-    // Linear copy of the ladder, solved as a tridiagonal system.
+    // Linear copy of the ladder: the tridiagonal system with its elimination
+    // prepared in calculateCoefficients.
     const double g = c.g;
     const double a = c.A * (1.0 - c.Z);
     const double hg = 0.5 * g;
 
-    // Forward elimination.
-    const double b1 = 1.0 + g;
     const double r1 = g * u + t1;
-    const double f2 = -hg / b1;
-    const double b2 = (1.0 + g) - f2 * (-g);
-    const double r2 = t2 - f2 * r1;
-    const double f3 = -hg / b2;
-    const double b3 = (1.0 + g) - f3 * (-hg);
-    const double r3 = t3 - f3 * r2;
-    const double f4 = -hg / b3;
-    const double b4 = (1.0 + g + g * a) - f4 * (-hg);
-    const double r4 = (t4 + g * a * q) - f4 * r3;
+    const double r2 = t2 - tap.f2 * r1;
+    const double r3 = t3 - tap.f3 * r2;
+    const double r4 = (t4 + g * a * q) - tap.f4 * r3;
 
-    // Back substitution.
-    const double m4 = r4 / b4;
-    const double m3 = (r3 + hg * m4) / b3;
-    const double m2 = (r2 + hg * m3) / b2;
-    const double m1 = (r1 + g * m2) / b1;
+    const double m4 = r4 * tap.inv4;
+    const double m3 = (r3 + hg * m4) * tap.inv3;
+    const double m2 = (r2 + hg * m3) * tap.inv2;
+    const double m1 = (r1 + g * m2) * tap.inv1;
 
     t1 = 2.0 * m1 - t1;
     t2 = 2.0 * m2 - t2;

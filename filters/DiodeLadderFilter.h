@@ -41,6 +41,15 @@ public:
         double tapU = 0, tapM1 = 0, tapM2 = 0, tapM3 = 0, tapM4 = 0, tapO = 0;
     };
 
+    // The linear tap ladder's tridiagonal matrix depends on the coefficients
+    // only, so its elimination is done once per coefficient change:
+    // elimination factors of rows 2 to 4 and the reciprocal pivots.
+    struct TapSolver
+    {
+        double f2 = 0, f3 = 0, f4 = 0;
+        double inv1 = 1, inv2 = 1, inv3 = 1, inv4 = 1;
+    };
+
     DiodeLadderFilter();
 
     void setSampleRate (double sr);
@@ -68,6 +77,20 @@ public:
 
 private:
     Coefficients c;
+    TapSolver tap;
+
+    // Inputs of calculateCoefficients and of its parts that only change with
+    // some of them, so that a control-rate update recomputes just what moved.
+    struct Settings
+    {
+        double cutoff, resonance, sampleRate, drive, fbHighPassValue, kScale;
+        bool hiFi;
+        bool operator== (const Settings&) const = default;
+    };
+    Settings computedFor { -1, -1, -1, -1, -1, -1, true };
+    double coupledRate = 0, coupledFbValue = -1;
+    double gainResonance = -1, gainDrive = -1;
+    bool gainHiFi = true;
 
     // Ladder nodes and the feedback node.
     double s1 = 0, s2 = 0, s3 = 0, s4 = 0;

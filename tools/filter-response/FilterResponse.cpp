@@ -132,7 +132,8 @@ double gainAt (const std::vector<double>& grid, const std::vector<double>& db, d
 struct Summary
 {
     double dcDb = std::numeric_limits<double>::quiet_NaN();   // low-pass only
-    double passDb = 0;        // low-pass: at the lowest frequency; high-pass: at 16 x cutoff (at most 40 kHz)
+    double lowestDb = 0;      // at the lowest measured frequency
+    double passDb = 0;        // low-pass: at cutoff / 4; high-pass: at 16 x cutoff (at most 40 kHz)
     double passHz = 0;
     double slopeDbPerOct = 0; // low-pass: from 4x to 8x cutoff; high-pass: from cutoff/8 to cutoff/4
     double peakHz = 0;
@@ -219,8 +220,8 @@ void measureModel (ResponseModel& model, const std::filesystem::path& folder)
         if (! s.highPass)
         {
             m.dcDb = dcGainDb (model, s);
-            m.passHz = grid.front();
-            m.passDb = db[i].front();
+            m.passHz = s.cutoff / 4.0;
+            m.passDb = gainAt (grid, db[i], m.passHz);
             m.slopeDbPerOct = gainAt (grid, db[i], 8.0 * s.cutoff) - gainAt (grid, db[i], 4.0 * s.cutoff);
         }
         else
@@ -229,6 +230,7 @@ void measureModel (ResponseModel& model, const std::filesystem::path& folder)
             m.passDb = gainAt (grid, db[i], m.passHz);
             m.slopeDbPerOct = gainAt (grid, db[i], s.cutoff / 4.0) - gainAt (grid, db[i], s.cutoff / 8.0);
         }
+        m.lowestDb = db[i].front();
         refinePeak (model, s, grid, db[i], m);
         std::cerr << name << " " << s.label() << " done\n";
     }
@@ -247,16 +249,16 @@ void measureModel (ResponseModel& model, const std::filesystem::path& folder)
     }
 
     std::ofstream sum (folder / (name + "-summary.csv"));
-    sum << "setting,dc_db,pass_hz,pass_db,slope_db_per_octave,peak_hz,peak_db,peak_above_pass_db\n";
-    std::printf ("%s\n%-16s %8s %10s %8s %11s %9s %8s %10s\n", name.c_str(), "setting", "DC dB", "pass Hz",
+    sum << "setting,dc_db,lowest_hz_db,pass_hz,pass_db,slope_db_per_octave,peak_hz,peak_db,peak_above_pass_db\n";
+    std::printf ("%s\n%-16s %8s %8s %8s %8s %11s %9s %8s %10s\n", name.c_str(), "setting", "DC dB", "10Hz dB", "pass Hz",
                  "pass dB", "slope dB/o", "peak Hz", "peak dB", "peak-pass");
     for (size_t i = 0; i < settings.size(); ++i)
     {
         const Summary& m = summaries[i];
-        sum << settings[i].label() << "," << m.dcDb << "," << m.passHz << "," << m.passDb << "," << m.slopeDbPerOct
+        sum << settings[i].label() << "," << m.dcDb << "," << m.lowestDb << "," << m.passHz << "," << m.passDb << "," << m.slopeDbPerOct
             << "," << m.peakHz << "," << m.peakDb << "," << m.peakDb - m.passDb << "\n";
-        std::printf ("%-16s %8.2f %10.0f %8.2f %11.2f %9.0f %8.2f %10.2f\n", settings[i].label().c_str(), m.dcDb,
-                     m.passHz, m.passDb, m.slopeDbPerOct, m.peakHz, m.peakDb, m.peakDb - m.passDb);
+        std::printf ("%-16s %8.2f %8.2f %8.0f %8.2f %11.2f %9.0f %8.2f %10.2f\n", settings[i].label().c_str(), m.dcDb,
+                     m.lowestDb, m.passHz, m.passDb, m.slopeDbPerOct, m.peakHz, m.peakDb, m.peakDb - m.passDb);
     }
     std::fflush (stdout);
 
