@@ -262,6 +262,8 @@ void measureModel (ResponseModel& model, const std::filesystem::path& folder)
     }
     std::fflush (stdout);
 
+    csv.close();
+    sum.close();
     std::ofstream (folder / (name + ".gp")) << gnuplotScript (name, settings);
     const std::string command = "cd '" + folder.string() + "' && gnuplot '" + name + ".gp'";
     if (std::system (command.c_str()) != 0)
