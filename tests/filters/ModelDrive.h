@@ -5,6 +5,7 @@
 #include "TessalyMoog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -67,3 +68,26 @@ private:
     dfl::DiodeLadderFilter diode;
     Sh101State sh101;
 };
+
+// Steady-state level of a small sine through a fresh model, in dB: the
+// output's component at the test frequency (Hann-windowed projection after
+// half a second of settling), so ringing at other frequencies does not count.
+inline double sineLevelDb (ModelDrive::Kind kind, bool highPass, float cutoff, float resonance, double hz)
+{
+    constexpr double amplitude = 1.0e-3;
+    const long settle = (long) (0.5 * ModelDrive::kRate), window = (long) (0.2 * ModelDrive::kRate);
+    const double w = 2.0 * 3.141592653589793 * hz / ModelDrive::kRate;
+    ModelDrive model (kind, highPass);
+    double re = 0.0, im = 0.0, weight = 0.0;
+    for (long n = 0; n < settle + window; ++n)
+    {
+        const float y = model.tick ((float) (amplitude * std::sin (w * (double) n)), cutoff, resonance);
+        if (n < settle)
+            continue;
+        const double hann = 0.5 - 0.5 * std::cos (2.0 * 3.141592653589793 * (double) (n - settle) / (double) window);
+        re += hann * y * std::cos (w * (double) n);
+        im += hann * y * std::sin (w * (double) n);
+        weight += hann;
+    }
+    return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / weight / amplitude);
+}
