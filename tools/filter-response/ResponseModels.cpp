@@ -14,16 +14,16 @@ class MoogModel final : public ResponseModel
 public:
     std::string name() const override { return "moog"; }
 
-    void prepare (double rate) override
+    void prepare() override
     {
-        moog = std::make_unique<TessalyMoog> ((float) rate);
+        moog = std::make_unique<TessalyMoog> ((float) rate());
         moog->reset();
     }
 
-    void setHighPass (bool highPass) override
+    void setMode (double mode) override
     {
         const double hp[5] = { 1, -4, 6, -4, 1 }, lp[5] = { 0, 0, 0, 0, 1 };
-        std::copy_n (highPass ? hp : lp, 5, moog->outputMix);
+        std::copy_n (mode > 0.0 ? hp : lp, 5, moog->outputMix);
     }
 
     void control (float cutoffHz, float resonance) override
@@ -47,14 +47,14 @@ class DiodeModel final : public ResponseModel
 public:
     std::string name() const override { return "tb303"; }
 
-    void prepare (double rate) override
+    void prepare() override
     {
         diode = dfl::DiodeLadderFilter();
-        diode.setSampleRate (rate);
+        diode.setSampleRate (rate());
         diode.reset();
     }
 
-    void setHighPass (bool highPass) override { diode.mode = highPass ? 1.0 : 0.0; }
+    void setMode (double mode) override { diode.mode = mode; }
 
     void control (float cutoffHz, float resonance) override
     {
@@ -78,23 +78,17 @@ class Sh101Model final : public ResponseModel
 public:
     std::string name() const override { return "sh101"; }
 
-    void prepare (double rate) override
-    {
-        state = {};
-        sampleRate = rate;
-    }
-
-    void setHighPass (bool hp) override { highPass = hp; }
+    void prepare() override { state = {}; }
+    void setMode (double mode) override { highPass = mode > 0.0; }
     void control (float, float) override {}
 
     float tick (float x, float cutoffHz, float resonance) override
     {
-        return sh101Step (state, x, cutoffHz, resonance, (float) sampleRate, highPass);
+        return sh101Step (state, x, cutoffHz, resonance, (float) rate(), highPass);
     }
 
 private:
     Sh101State state;
-    double sampleRate = 176400.0;
     bool highPass = false;
 };
 
