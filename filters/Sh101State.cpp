@@ -36,9 +36,10 @@ void Sh101State::clear()
 float sh101Step (Sh101State& s, float x, float cutoffHz, float resonance, float sampleRate, bool highPass)
 {
     const float F = sampleRate;
-    // Cutoffs above 0.45 F (and NaN) sit at 0.45 F; negative ones at 0.
+    // Cutoffs above 0.45 F (and NaN) sit at 0.45 F; negative ones at 0. A
+    // rate that is not positive holds the ladder still.
     const float fc = std::max (0.0f, std::min (0.45f * F, cutoffHz));
-    const float g = std::tan (fc * std::numbers::pi_v<float> / F);
+    const float g = F > 0.0f ? std::tan (fc * std::numbers::pi_v<float> / F) : 0.0f;
 
     // Each stage is a trapezoidal one-pole linearised at its last difference:
     // y = Gi * input + Si.
