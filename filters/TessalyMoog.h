@@ -1,0 +1,98 @@
+#pragma once
+
+#include "LadderFilterBase.h"
+
+#include <cmath>
+
+// The tanh curve of the ladder's transistor pairs, with the two pieces the
+// solver needs: the secant gain through the origin and the antiderivative.
+struct TessalyTanhSat
+{
+    static double curve (double w) { return std::tanh (w); }
+
+    // tanh(w) / w, exactly 1 close to the origin.
+    static double secant (double w) { return std::abs (w) < 1e-8 ? 1.0 : std::tanh (w) / w; }
+
+    // log cosh(w) as |w| + log(1 + e^-2|w|) - ln 2; the log1p term is below the
+    // resolution of the sum once |w| exceeds 20 and is skipped there.
+    static double logCosh (double w)
+    {
+        double a = std::abs (w);
+        if (a <= 20.0)
+            a = a + std::log1p (std::exp (-2.0 * a));
+        return a - 0.6931471805599453;
+    }
+};
+
+// Four-stage transistor ladder: trapezoidal one-pole stages, each driven by the
+// difference of two saturators, global resonance feedback with pass-band gain
+// compensation (1 + k), and an input saturator anti-aliased through its
+// antiderivative. The loop is solved without delay by linearising every
+// saturator at the previous sample's secant gain, then each stage is refined
+// with Newton steps. Double precision inside, float buffers outside. The
+// working rate never changes after construction.
+template <typename Sat>
+class TessalyMoogT final : public LadderFilterBase
+{
+public:
+    // The loop with every saturator replaced by its secant line: stage i gives
+    // y = Gi * input + Hi * si, the output of stage four is sum Ci si + gains,
+    // and D is the inverse of the loop denominator.
+    struct LoopGains
+    {
+        double C1, C2, C3, C4;
+        double D;
+        double G1, G2, G3, G4;
+        double H1, H2, H3, H4;
+    };
+
+    // Everything one pass computes; the object itself is left untouched.
+    struct PassResult
+    {
+        double b;          // saturated loop input
+        double u;          // loop input before the input saturator
+        double F;          // antiderivative of the input saturator at u
+        double y1, y2, y3, y4;
+        double ratio[5];   // secant gains of b, y1, y2, y3 and u
+    };
+
+    explicit TessalyMoogT (float rate);
+
+    void Process (float* samples, unsigned numSamples) override;
+    void SetResonance (float r) override;
+    void SetCutoff (float c) override;
+
+    PassResult RunPass (double x, const LoopGains& gains) const;
+    LoopGains currentGains() const;
+    void reset();
+
+    double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    double g = 0;
+    double G = 0;
+    double Gpow4 = 0;
+    double invDen = 1;
+    double k = 0;
+    double c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+    double lastStageInput = 0;
+    double lastY1 = 0, lastY2 = 0, lastY3 = 0;
+    double prevU = 0;
+    double prevAntideriv = 0;
+    double prevY4 = 0;
+    double ratio[5] = { 1, 1, 1, 1, 1 };
+    double satScale = 0.624;
+    double invSatScale = 1.6025641025641026;
+    double satScaleSq = 0.389376;
+    double adaaEpsilon = 6.24e-5;
+    bool antiAliasing = true;
+    int passes = 1;                                // 0: fixed linear loop gains
+    double outputMix[5] = { 0, 0, 0, 0, 1 };       // weights of b, y1, y2, y3, y4
+    int newtonIterations = 1;                      // per stage and pass
+
+private:
+    double secantGain (double v) const { return Sat::secant (invSatScale * v); }
+    void updateCoefficients (float f);
+};
+
+extern template class TessalyMoogT<TessalyTanhSat>;
+
+using TessalyMoog = TessalyMoogT<TessalyTanhSat>;
