@@ -46,6 +46,10 @@ PluginProcessor::PluginProcessor()
     analogParameter = parameters.getParameter ("analog");
     subLevelDecibels = parameters.getRawParameterValue ("subLevel");
     gainDecibels = parameters.getRawParameterValue ("gain");
+    filterTypeParameter = parameters.getParameter ("filterType");
+    filterModeParameter = parameters.getParameter ("filterMode");
+    filterCutoff = parameters.getRawParameterValue ("filterCutoff");
+    filterResonance = parameters.getRawParameterValue ("filterResonance");
 
     for (auto& o : outgoing)
         o.store (-1);
@@ -127,11 +131,12 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
-void PluginProcessor::prepareToPlay (double sampleRate, int)
+void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     engine.prepare (sampleRate);
     engine.reset();
-    setLatencySamples ((int) engine.latencySamples());
+    vintageFilter.prepare (sampleRate, samplesPerBlock);
+    setLatencySamples ((int) engine.latencySamples() + vintageFilter.latencySamples());
 
     outputGain.reset (sampleRate, 0.02);
     outputGain.setCurrentAndTargetValue (decibelsToGain (gainDecibels->load()));
@@ -180,7 +185,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         engine.render (out + rendered, n - rendered);
 
     juce::FloatVectorOperations::multiply (out, kEngineGain, n);
-    // The vintage filter runs here once it exists; until then the signal passes unfiltered.
+    vintageFilter.process (out, n, { intValue (*filterTypeParameter), intValue (*filterModeParameter) == 1,
+                                     filterCutoff->load(), filterResonance->load() });
     applyOutputStage (out, n);
 
     for (int ch = 1; ch < buffer.getNumChannels(); ++ch)

@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 #include "UserBank.h"
+#include "VintageFilter.h"
 #include "VoiceRecord.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -130,6 +131,11 @@ private:
     pss::VoiceRecord voiceSnapshot;  // the working voice as of a recent block, for saving
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };
+    VintageFilter vintageFilter;
+    juce::RangedAudioParameter* filterTypeParameter = nullptr;
+    juce::RangedAudioParameter* filterModeParameter = nullptr;
+    std::atomic<float>* filterCutoff = nullptr;
+    std::atomic<float>* filterResonance = nullptr;
 
     juce::AbstractFifo editQueue { kEditQueueSize };
     std::array<std::pair<std::uint8_t, std::uint8_t>, kEditQueueSize> editEntries {};

@@ -213,7 +213,8 @@ TEST (Processor, gainRampsLinearlyOverTwentyMilliseconds)
     };
     const float full = peakOf (before, 0, before.size());
     const float target = std::pow (10.0f, -0.3f);
-    EXPECT_NEAR (peakOf (ramp, 0, 110) / full, 1.0f, 0.02f);
+    // Each window spans one period of the sine; the gain falls by about 0.03 across it.
+    EXPECT_NEAR (peakOf (ramp, 0, 110) / full, 1.0f, 0.03f);
     EXPECT_NEAR (peakOf (ramp, 430, 540) / full, 0.5f * (1.0f + target), 0.03f);
     const auto after = h.block();
     EXPECT_NEAR (peakOf (after, 0, after.size()) / full, target, 0.01f);
@@ -228,13 +229,15 @@ TEST (Processor, softClipLeavesUpTo0_7AloneAndApproachesOne)
     EXPECT_FLOAT_EQ (PluginProcessor::softClip (-2.0f), -PluginProcessor::softClip (2.0f));
 }
 
-TEST (Processor, reportsTheEngineLatency)
+TEST (Processor, reportsTheEngineLatencyPlusTheFiltersOversampler)
 {
-    struct Case { double rate; int latency; };
+    struct Case { double rate; int engineLatency; };
     for (auto c : { Case { 44100.0, 37 }, Case { 48000.0, 40 }, Case { 96000.0, 80 }, Case { 192000.0, 161 } })
     {
+        VintageFilter filter;
+        filter.prepare (c.rate, 512);
         ProcessorHarness h (c.rate);
-        EXPECT_EQ (h.processor.getLatencySamples(), c.latency) << c.rate;
+        EXPECT_EQ (h.processor.getLatencySamples(), c.engineLatency + filter.latencySamples()) << c.rate;
     }
 }
 

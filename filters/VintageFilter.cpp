@@ -1,0 +1,204 @@
+#include "VintageFilter.h"
+
+#include "LossTables.h"
+#include "ResonanceMap.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int kControlInterval = 9; // oversampled samples per model update
+}
+
+VintageFilter::VintageFilter() = default;
+VintageFilter::~VintageFilter() = default;
+
+void VintageFilter::prepare (double hostRate, int maxBlockSize)
+{
+    const int order = hostRate < 50000.0 ? 2 : (hostRate < 100000.0 ? 1 : 0);
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        1, (size_t) order, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    maxBlock = juce::jmax (1, maxBlockSize);
+    oversampler->initProcessing ((size_t) maxBlock);
+    sampleRate = hostRate * (double) (1 << order);
+
+    moog = std::make_unique<TessalyMoogT<TessalyTanhSat>> ((float) sampleRate);
+    diode = std::make_unique<dfl::DiodeLadderFilter>();
+    sh101 = std::make_unique<Sh101State>();
+    wasp = std::make_unique<dfl::WaspFilter> (dfl::WaspFilter::REV_0);
+    ms20 = std::make_unique<dfl::MS20Filter>();
+    diode->setSampleRate (sampleRate);
+    wasp->setSampleRate (sampleRate);
+    ms20->setSampleRate (sampleRate);
+    clearModels();
+
+    dryDelay.assign ((size_t) latencySamples() + 1, 0.0f);
+    dryDelayIndex = 0;
+
+    logCutoff = std::log (cutoffTarget);
+    smoothedResonance = resonanceTarget;
+    smoothingCoeff = 1.0f - std::exp (-1.0f / ((float) sampleRate * 0.02f));
+    dcCoeff = (float) (-50.26548245743669 / hostRate) + 1.0f;
+    dcLastInput = dcLastOutput = 0.0f;
+    gain = makeupGain();
+}
+
+int VintageFilter::latencySamples() const
+{
+    return oversampler != nullptr ? (int) std::lround (oversampler->getLatencyInSamples()) : 0;
+}
+
+void VintageFilter::clearModels()
+{
+    moog->reset();
+    diode->reset();
+    sh101->clear();
+    wasp->reset();
+    ms20->reset();
+}
+
+void VintageFilter::setUpMode()
+{
+    activeType = requestedType;
+    activeHighPass = requestedHighPass;
+
+    static constexpr double highPassMix[5] = { 1, -4, 6, -4, 1 };
+    static constexpr double lowPassMix[5] = { 0, 0, 0, 0, 1 };
+    std::copy_n (activeHighPass ? highPassMix : lowPassMix, 5, moog->outputMix);
+
+    const double mode = activeHighPass ? 1.0 : 0.0;
+    diode->mode = mode;
+    wasp->mode = mode;
+    ms20->mode = mode;
+    controlCountdown = 0;
+}
+
+void VintageFilter::process (float* samples, int n, const Settings& settings)
+{
+    requestedType = juce::jlimit (0, typeCount - 1, settings.type);
+    requestedHighPass = settings.highPass;
+    cutoffTarget = juce::jlimit (20.0f, 20000.0f, settings.cutoff);
+    resonanceTarget = juce::jlimit (0.0f, 1.0f, settings.resonance);
+
+    if (n <= 0 || oversampler == nullptr)
+        return;
+
+    if (requestedType != activeType)
+    {
+        clearModels();
+        setUpMode();
+    }
+    else if (requestedHighPass != activeHighPass)
+    {
+        setUpMode();
+    }
+
+    // The oversampler holds buffers for maxBlock samples; a host may send more.
+    for (int start = 0; start < n; start += maxBlock)
+    {
+        const int count = juce::jmin (maxBlock, n - start);
+        if (activeType == off)
+            runDry (samples + start, count);
+        else
+            runFiltered (samples + start, count);
+    }
+}
+
+void VintageFilter::runDry (float* samples, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        dryDelay[dryDelayIndex] = samples[i];
+        dryDelayIndex = (dryDelayIndex + 1) % dryDelay.size();
+        samples[i] = dryDelay[dryDelayIndex];
+    }
+}
+
+void VintageFilter::runFiltered (float* samples, int n)
+{
+    juce::dsp::AudioBlock<float> hostBlock (&samples, 1, (size_t) n);
+    auto up = oversampler->processSamplesUp (hostBlock);
+    float* x = up.getChannelPointer (0);
+    const auto count = up.getNumSamples();
+
+    const float target = std::log (cutoffTarget);
+    gain = makeupGain();
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        logCutoff += smoothingCoeff * (target - logCutoff);
+        smoothedResonance += smoothingCoeff * (resonanceTarget - smoothedResonance);
+        const float f = std::exp (logCutoff);
+
+        if (controlCountdown-- <= 0)
+        {
+            controlCountdown = kControlInterval - 1;
+            updateModels (f, smoothedResonance);
+        }
+
+        // The Moog's makeup goes in before its nonlinear ladder; the others' after the model.
+        float y = activeType == moogLadder ? tick (x[i] * gain, f, smoothedResonance)
+                                           : tick (x[i], f, smoothedResonance) * gain;
+        x[i] = std::isfinite (y) ? y : 0.0f;
+    }
+
+    oversampler->processSamplesDown (hostBlock);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float in = samples[i];
+        const float y = (in - dcLastInput) + dcCoeff * dcLastOutput;
+        dcLastOutput = y;
+        dcLastInput = in;
+        samples[i] = y;
+    }
+}
+
+float VintageFilter::tick (float x, float cutoff, float resonance)
+{
+    switch (activeType)
+    {
+        case moogLadder:
+            moog->Process (&x, 1);
+            return x;
+        case tb303:
+            return (float) diode->getSample ((double) x);
+        case sh101Filter:
+            return sh101Step (*sh101, x, cutoff, resonance, (float) sampleRate, activeHighPass);
+        case waspFilter:
+            return (float) wasp->process ((double) x);
+        case ms20Filter:
+            return (float) ms20->process ((double) x);
+        default:
+            return x;
+    }
+}
+
+void VintageFilter::updateModels (float f, float q)
+{
+    moog->SetCutoff (f);
+    moog->SetResonance (q);
+
+    if (diode->cutoff != (double) f)
+    {
+        diode->cutoff = f < 200.0f ? 200.0 : std::min (20000.0, (double) f);
+        diode->calculateCoefficients();
+    }
+    diode->resonance = (double) q;
+    diode->calculateCoefficients();
+
+    const double c = f < 10.0f ? 10.0 : std::min (20000.0, (double) f);
+    wasp->cutoff = c;
+    wasp->resonancePot = dfl::evalResonanceMap (dfl::RESONANCE_MAP_WASP, q);
+    wasp->updatePot();
+    ms20->cutoff = c;
+    ms20->resonancePot = dfl::evalResonanceMap (dfl::RESONANCE_MAP_MS20, q);
+    ms20->updatePot();
+
+    gain = makeupGain();
+}
+
+float VintageFilter::makeupGain() const
+{
+    return lossCompensation ? dfl::lossMakeupGain (activeType, activeHighPass, smoothedResonance) : 1.0f;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "DiodeLadderFilter.h"
+#include "MS20Filter.h"
+#include "Sh101State.h"
+#include "TessalyMoog.h"
+#include "WaspFilter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <bit>
+#include <memory>
+#include <vector>
+
+// The post filter: one of five analogue filter models, low-pass or high-pass,
+// run oversampled on the mono synthesizer signal. Cutoff and resonance are
+// smoothed at the oversampled rate (the cutoff in the log domain), the model
+// coefficients follow at a control rate of one sample in nine, a makeup gain
+// cancels each model's level change with resonance, and a DC blocker runs after
+// down-sampling. With the type Off the signal is only delayed by the
+// oversampler's latency, so switching the filter never shifts it in time.
+class VintageFilter
+{
+public:
+    enum Type { off, moogLadder, tb303, sh101Filter, waspFilter, ms20Filter, typeCount };
+
+    // The parameter values one block uses.
+    struct Settings
+    {
+        int type = off;          // filterType choice index
+        bool highPass = false;   // filterMode index 1
+        float cutoff = 2000.0f;  // Hz
+        float resonance = 0.0f;  // 0 to 1
+    };
+
+    VintageFilter();
+    ~VintageFilter();
+
+    // Builds the oversampler and fresh models for a host rate and maximum block size.
+    void prepare (double hostRate, int maxBlockSize);
+
+    // Filters n host-rate samples in place. Before the first prepare, nothing changes.
+    void process (float* samples, int n, const Settings& settings);
+
+    // One oversampled sample through the active model.
+    float tick (float x, float cutoff, float resonance);
+
+    // The oversampler's latency in host samples, rounded; 0 before the first prepare.
+    int latencySamples() const;
+
+    // The rate the models run at (the host rate times the oversampling factor).
+    double modelRate() const { return sampleRate; }
+    int activeFilterType() const { return activeType; }
+
+private:
+    void clearModels();
+    void setUpMode();
+    void updateModels (float f, float q);
+    float makeupGain() const;
+    void runDry (float* samples, int n);
+    void runFiltered (float* samples, int n);
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<TessalyMoogT<TessalyTanhSat>> moog;
+    std::unique_ptr<dfl::DiodeLadderFilter> diode;
+    std::unique_ptr<Sh101State> sh101;
+    std::unique_ptr<dfl::WaspFilter> wasp;
+    std::unique_ptr<dfl::MS20Filter> ms20;
+
+    double sampleRate = 176400.0;  // Hz, oversampled
+    int requestedType = off, activeType = off;
+    bool requestedHighPass = false, activeHighPass = false;
+    float cutoffTarget = 2000.0f;  // Hz
+    float resonanceTarget = 0.0f;
+    float logCutoff = 0.0f;        // ln Hz, smoothed
+    float smoothedResonance = 0.0f;
+    float smoothingCoeff = 0.0f;
+    int controlCountdown = 0;      // oversampled samples to the next model update
+    bool lossCompensation = true;
+    float dcLastInput = 0.0f, dcLastOutput = 0.0f;
+    float dcCoeff = std::bit_cast<float> (0x3F7FEC57u);
+    std::vector<float> dryDelay;
+    size_t dryDelayIndex = 0;
+
+    float gain = 1.0f;             // makeup gain in force
+    int maxBlock = 0;              // host samples the oversampler was prepared for
+
+    JUCE_DECLARE_NON_COPYABLE (VintageFilter)
+};
