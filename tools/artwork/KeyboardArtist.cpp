@@ -236,7 +236,7 @@ void KeyboardArtist::paintWhiteKey (juce::Graphics& g, const Shape& s, bool pres
     const auto face = pressed ? s.face.withBottom (kWhiteFront - 3.0f) : s.face;
     const float lip = pressed ? 6.0f : kWhiteLip;
     const float lipTop = face.getBottom() - lip;
-    const float t = s.tint + (pressed ? -0.09f : 0.0f);
+    const float t = s.tint + (pressed ? -0.05f : 0.0f);
 
     juce::Path outline;
     outline.addRoundedRectangle (face.getX(), face.getY(), face.getWidth(), face.getHeight(),
@@ -270,7 +270,10 @@ void KeyboardArtist::paintWhiteKey (juce::Graphics& g, const Shape& s, bool pres
 
     if (pressed)
     {
-        // Sunk between its neighbours: their sides shade it, and the felt's shadow reaches further.
+        // Tilted down towards the player, sunk between its neighbours: darker at the
+        // back, shaded by the neighbours' sides, and the felt's shadow reaches further.
+        fillVertical (g, face,
+                      { { 0.0f, Colour (0x22000000) }, { 0.6f, Colour (0x12000000) }, { 1.0f, Colour (0x08000000) } });
         fillHorizontal (g, face.withWidth (7.0f),
                         { { 0.0f, Colour (0x48000000) }, { 1.0f, Colour (0x00000000) } });
         fillHorizontal (g, face.withTrimmedLeft (face.getWidth() - 7.0f),
