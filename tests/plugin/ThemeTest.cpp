@@ -133,6 +133,33 @@ TEST (Theme, everyPressedKeyPictureHasItsKeysSize)
     }
 }
 
+// The resting keyboard is drawn on the rectangles: each black key is dark in the
+// middle of its rectangle, each white key bright in its lower middle, and two
+// neighbouring white keys are parted by a dark gap where their rectangles overlap.
+TEST (Theme, theKeyboardPictureShowsEachKeyInItsRectangle)
+{
+    const auto keyboard = theme::image ("keyboard.png");
+    ASSERT_TRUE (keyboard.isValid());
+    int previousWhite = -1;
+    for (int n = 0; n < 49; ++n)
+    {
+        const auto& box = kKeyBoxes[n];
+        if (box.black)
+        {
+            EXPECT_LT (keyboard.getPixelAt (box.x + box.w / 2, box.y + box.h * 6 / 10).getBrightness(), 0.25f) << n;
+            continue;
+        }
+        EXPECT_GT (keyboard.getPixelAt (box.x + box.w / 2, box.y + box.h - 40).getBrightness(), 0.8f) << n;
+        if (previousWhite >= 0)
+        {
+            const auto& left = kKeyBoxes[previousWhite];
+            const int gap = (left.x + left.w + box.x) / 2;
+            EXPECT_LT (keyboard.getPixelAt (gap, box.y + box.h - 40).getBrightness(), 0.6f) << n;
+        }
+        previousWhite = n;
+    }
+}
+
 // A pressed white key must not cover the black keys lying over its rectangle:
 // there its picture is transparent, and on its own face it is opaque.
 TEST (Theme, aPressedWhiteKeyLeavesTheBlackKeysOverItUncovered)
