@@ -1,14 +1,13 @@
 // corvane-render: renders a Standard MIDI File (or a built-in phrase) through
-// the sound engine to a WAV file and reports how fast it rendered.
+// the plug-in to a WAV file and reports how fast it rendered.
 //
-// It drives pss::Engine the way the plug-in's block loop does: the engine is
-// rendered up to each MIDI event, the event is handed over, and the rest of
-// the block follows; the result is raised by 13 dB, scaled by a constant
-// output gain and soft-clipped above 0.7. The vintage filter is not applied.
+// It drives the PluginProcessor exactly as a host does: prepared for the rate
+// and block size, fed MIDI at sample positions block by block, with the
+// message thread's echo of loaded voices run between blocks. What it writes
+// is what a host would hear from a mono output.
 
-#include "Engine.h"
-#include "FactoryBank.h"
 #include "MidiFileCheck.h"
+#include "PluginProcessor.h"
 #include "TechnoBank.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -34,9 +33,13 @@ struct Options
     int blockSize = 512;
     int voice = 0;
     double tailSeconds = 2.0;
+    bool voiceGiven = false;
     std::optional<int> subOctave;          // unset: the voice's own switch word
-    double subLevelDb = -6.0;
-    double gainDb = 0.0;                   // output gain before the soft clip
+    std::optional<double> subLevelDb;
+    std::optional<double> gainDb;          // output gain before the soft clip
+    std::vector<std::pair<std::string, std::string>> parameters; // identifier, value
+    std::string statePath;                 // a saved state to start from
+    std::string saveStatePath;             // where to save the state after rendering
     bool floatOutput = false;
 };
 
@@ -47,7 +50,6 @@ struct Event
 };
 
 constexpr double kMaxSeconds = 3600.0;
-constexpr float kFixedGain = 4.4668365f;   // +13 dB
 
 const char* const kUsage =
     "usage: corvane-render [options] [file.mid]\n"
@@ -57,11 +59,16 @@ const char* const kUsage =
     "  -r, --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
     "  -b, --block N          block size in samples, 1 to 65536 (default 512)\n"
     "  -v, --voice N          voice number: 0-99 FACTORY, 100-199 TECHNO/ELECTRO,\n"
-    "                         200-299 USER (INIT until a user bank exists) (default 0)\n"
+    "                         200-299 USER, from the user's bank file (default 0)\n"
     "  -t, --tail SECONDS     release tail after the last event, 0 to 60 (default 2)\n"
     "  -s, --sub off|1|2      sub-octave layer (default: the voice's own setting)\n"
     "      --sub-level DB     sub-octave level, -24 to 6 dB (default -6)\n"
     "  -g, --gain DB          output gain before the soft clip, -24 to 12 dB (default 0)\n"
+    "  -p, --param ID=VALUE   set a parameter by its identifier to a value in its own\n"
+    "                         units or text (filterType=TB-303, filterCutoff=800);\n"
+    "                         may be repeated; applied after the voice is loaded\n"
+    "      --state FILE       start from a state saved by a host or by --save-state\n"
+    "      --save-state FILE  save the plug-in's state after rendering\n"
     "  -f, --float            write 32-bit float samples (default 24-bit integer)\n"
     "      --demo NAME        built-in phrase when no file is given: phrase (default)\n"
     "                         or twelve (twelve notes held for ten seconds)\n"
@@ -137,7 +144,7 @@ std::string parseArguments (int argc, char** argv, Options& o, bool& helpOnly)
         else if (arg == "-v" || arg == "--voice")
         {
             if ((problem = number (0.0, 299.0, v)).empty())
-                o.voice = int (v);
+                o.voice = int (v), o.voiceGiven = true;
             if (problem.empty() && double (o.voice) != v)
                 problem = arg + " must be a whole number";
             if (problem.empty() && o.voice >= 100 + pss::techno::kCount && o.voice < 200)
@@ -169,6 +176,21 @@ std::string parseArguments (int argc, char** argv, Options& o, bool& helpOnly)
         {
             if ((problem = number (-24.0, 12.0, v)).empty())
                 o.gainDb = v;
+        }
+        else if (arg == "-p" || arg == "--param")
+        {
+            const auto text = value();
+            const auto equals = text ? text->find ('=') : std::string::npos;
+            if (equals == std::string::npos || equals == 0)
+                return arg + " takes ID=VALUE";
+            o.parameters.emplace_back (text->substr (0, equals), text->substr (equals + 1));
+        }
+        else if (arg == "--state" || arg == "--save-state")
+        {
+            const auto text = value();
+            if (! text || text->empty())
+                return arg + " needs a file name";
+            (arg == "--state" ? o.statePath : o.saveStatePath) = *text;
         }
         else if (arg == "-f" || arg == "--float")
             o.floatOutput = true;
@@ -288,32 +310,31 @@ std::string readMidiFile (const std::string& path, double sampleRate, std::vecto
     return {};
 }
 
-// The voice, vibrato and sustain bits, and the switch word of a global voice number.
-struct LoadedVoice
+// Sets a parameter from text: a number in its own units, or one of its value texts.
+std::string setParameter (PluginProcessor& processor, const std::string& id, const std::string& text)
 {
-    pss::VoiceRecord record;
-    unsigned switches = 0;
-};
+    auto* parameter = processor.parameters.getParameter (juce::String (id));
+    if (parameter == nullptr)
+        return "there is no parameter '" + id + "'";
 
-LoadedVoice voiceFor (int number)
-{
-    const int slot = number % 100;
-    if (number >= 0 && number < 100)
-        return { pss::rom::kPresets[std::size_t (slot)], 0 };
-    if (number >= 100 && number < 200 && slot < pss::techno::kCount)
-        return { pss::techno::kPresets[std::size_t (slot)], pss::techno::kSwitches[std::size_t (slot)] };
-    return { pss::voice::initVoice(), 0 };    // USER slots: no user bank yet
-}
-
-void loadVoice (pss::Engine& engine, int number, const std::optional<int>& subOverride)
-{
-    const auto v = voiceFor (number);
-    engine.firmware.setVoice (v.record);
-    engine.firmware.setVibrato (v.record.vibratoSwitch());
-    engine.firmware.setSustain (v.record.sustainSwitch());
-    engine.firmware.setReverb ((v.switches & 1) != 0);
-    engine.firmware.setPortamento ((v.switches & 2) != 0);
-    engine.subOctave = subOverride ? *subOverride : int ((v.switches >> 2) & 3);
+    float normalised = 0.0f;
+    if (const auto number = parseNumber (text))
+    {
+        const auto& range = parameter->getNormalisableRange();
+        if (*number < range.start || *number > range.end)
+            return id + ": " + text + " is outside " + juce::String (range.start).toStdString() + " to "
+                 + juce::String (range.end).toStdString();
+        normalised = parameter->convertTo0to1 ((float) *number);
+    }
+    else
+    {
+        // Only a text the parameter itself shows for some value is accepted.
+        normalised = parameter->getValueForText (juce::String (text));
+        if (parameter->getText (normalised, 100).compareIgnoreCase (juce::String (text)) != 0)
+            return id + ": '" + text + "' is not one of its values";
+    }
+    parameter->setValueNotifyingHost (normalised);
+    return {};
 }
 
 double threadCpuSeconds()
@@ -357,6 +378,48 @@ int main (int argc, char** argv)
     const std::int64_t lastEvent = events.empty() ? 0 : events.back().position;
     const std::int64_t total = lastEvent + std::llround (options.tailSeconds * options.sampleRate);
 
+    // The plug-in, set up as a host sets it up: one mono output.
+    juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+    juce::AudioProcessor::BusesLayout mono;
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    processor.setBusesLayout (mono);
+    processor.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
+    processor.prepareToPlay (options.sampleRate, options.blockSize);
+
+    if (! options.statePath.empty())
+    {
+        juce::MemoryBlock state;
+        const auto stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (options.statePath));
+        if (! stateFile.existsAsFile() || ! stateFile.loadFileAsData (state))
+            return fail ("cannot read the state file '" + options.statePath + "'");
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+    if (options.voiceGiven || options.statePath.empty())
+        if (const auto problem = setParameter (processor, "voice", std::to_string (options.voice)); ! problem.empty())
+            return fail (problem);
+
+    juce::AudioBuffer<float> buffer (1, options.blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+
+    // A block of no samples loads the voice; the echo shows it on the parameters,
+    // and the options below then override what it set.
+    buffer.setSize (1, 0, false, false, true);
+    processor.processBlock (buffer, midi);
+    processor.handleUpdateNowIfNeeded();
+
+    if (options.subOctave)
+        options.parameters.emplace (options.parameters.begin(), "sub", std::to_string (*options.subOctave));
+    if (options.subLevelDb)
+        options.parameters.emplace (options.parameters.begin(), "subLevel", std::to_string (*options.subLevelDb));
+    if (options.gainDb)
+        options.parameters.emplace (options.parameters.begin(), "gain", std::to_string (*options.gainDb));
+    for (const auto& [id, text] : options.parameters)
+        if (const auto problem = setParameter (processor, id, text); ! problem.empty())
+            return fail (problem);
+
+    // The output is opened only once everything asked for has been set up.
     const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (options.outputPath));
     outFile.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (outFile);
@@ -369,83 +432,54 @@ int main (int argc, char** argv)
         return fail ("cannot create a WAV writer for '" + options.outputPath + "'");
     stream.release(); // the writer owns it now
 
-    // The processor's blocks run with flush-to-zero; the analog stage's
-    // high-passes settle on denormals without it.
-    const juce::ScopedNoDenormals noDenormals;
-
-    auto engine = std::make_unique<pss::Engine>();
-    engine->prepare (options.sampleRate);
-    engine->reset();
-    loadVoice (*engine, options.voice, options.subOctave);
-    engine->subLevel = options.subLevelDb > -100.0 ? std::pow (10.0f, 0.05f * float (options.subLevelDb)) : 0.0f;
-
-    const float outputGain = std::pow (10.0f, 0.05f * float (options.gainDb));
-    std::vector<float> block (std::size_t (options.blockSize));
     std::size_t next = 0;
     double cpu = 0.0, sumSquares = 0.0;
     float peak = 0.0f;
-    int currentVoice = options.voice;
 
     for (std::int64_t start = 0; start < total; start += options.blockSize)
     {
         const int n = int (std::min<std::int64_t> (options.blockSize, total - start));
-        const double cpuStart = threadCpuSeconds();
-
-        int rendered = 0;
+        buffer.setSize (1, n, false, false, true);
+        midi.clear();
         for (; next < events.size() && events[next].position < start + n; ++next)
         {
             const auto& e = events[next];
-            const int pos = int (std::clamp<std::int64_t> (e.position - start, 0, n));
-            if (pos > rendered)
-            {
-                engine->render (block.data() + rendered, pos - rendered);
-                rendered = pos;
-            }
-            if ((e.status & 0xF0) == 0xC0)
-            {
-                // A program change picks a voice in the bank of the current one.
-                const int w = (currentVoice / 100) * 100 + e.data1;
-                if (e.data1 <= 99 && ! (w >= 100 + pss::techno::kCount && w < 200))
-                {
-                    currentVoice = w;
-                    loadVoice (*engine, w, options.subOctave);
-                }
-            }
-            else
-            {
-                engine->handleMidi (e.status, e.data1, e.data2);
-            }
+            const int length = juce::MidiMessage::getMessageLengthFromFirstByte (e.status);
+            const std::uint8_t bytes[] = { e.status, e.data1, e.data2 };
+            midi.addEvent (bytes, length, int (e.position - start));
         }
-        if (rendered < n)
-            engine->render (block.data() + rendered, n - rendered);
 
-        for (int i = 0; i < n; ++i)
-        {
-            float y = block[std::size_t (i)] * kFixedGain * outputGain;
-            const float a = std::abs (y);
-            if (a > 0.7f)
-                y = std::copysign (0.7f + 0.3f * std::tanh ((a - 0.7f) / 0.3f), y);
-            block[std::size_t (i)] = y;
-        }
+        const double cpuStart = threadCpuSeconds();
+        processor.processBlock (buffer, midi);
         cpu += threadCpuSeconds() - cpuStart;
+        processor.handleUpdateNowIfNeeded();
 
+        const float* samples = buffer.getReadPointer (0);
         for (int i = 0; i < n; ++i)
         {
-            peak = std::max (peak, std::abs (block[std::size_t (i)]));
-            sumSquares += double (block[std::size_t (i)]) * double (block[std::size_t (i)]);
+            peak = std::max (peak, std::abs (samples[i]));
+            sumSquares += double (samples[i]) * double (samples[i]);
         }
-        const float* channels[] = { block.data() };
-        if (! writer->writeFromFloatArrays (channels, 1, n))
+        if (! writer->writeFromFloatArrays (&samples, 1, n))
             return fail ("writing '" + options.outputPath + "' failed");
+    }
+
+    if (! options.saveStatePath.empty())
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        const auto stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (options.saveStatePath));
+        if (! stateFile.replaceWithData (state.getData(), state.getSize()))
+            return fail ("cannot write the state file '" + options.saveStatePath + "'");
     }
     writer.reset();
 
     const double seconds = double (total) / options.sampleRate;
     const double rms = total > 0 ? std::sqrt (sumSquares / double (total)) : 0.0;
-    std::printf ("%s: %.2f s, %.0f Hz, %s, voice %d, sub %d; peak %.1f dBFS, RMS %.1f dBFS\n",
+    std::printf ("%s: %.2f s, %.0f Hz, %s, %s; peak %.1f dBFS, RMS %.1f dBFS\n",
                  outFile.getFullPathName().toRawUTF8(), seconds, options.sampleRate,
-                 options.floatOutput ? "32-bit float" : "24-bit", options.voice, engine->subOctave,
-                 toDb (peak), toDb (rms));
+                 options.floatOutput ? "32-bit float" : "24-bit",
+                 processor.programName (processor.getCurrentProgram()).toRawUTF8(), toDb (peak), toDb (rms));
     std::printf ("rendered in %.3f s of CPU: %.1fx real time\n", cpu, cpu > 0.0 ? seconds / cpu : 0.0);
     return 0;
 }
