@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 
 namespace
 {
@@ -80,6 +82,35 @@ namespace
             auto instance = format->createInstanceFromDescription (description, kSampleRate, kBlockSize, error);
             EXPECT_NE (instance, nullptr) << error;
             return instance;
+        }
+
+        // Renders total samples in host-sized blocks with MIDI at absolute positions, letting the
+        // message thread run between blocks as a host's would; returns the first channel.
+        static std::vector<float> render (juce::AudioPluginInstance& instance, int total,
+                                          const std::vector<std::pair<int, juce::MidiMessage>>& events = {})
+        {
+            std::vector<float> out;
+            juce::AudioBuffer<float> buffer (instance.getTotalNumOutputChannels(), kBlockSize);
+            for (int start = 0; start < total; start += kBlockSize)
+            {
+                juce::MidiBuffer midi;
+                for (const auto& [pos, message] : events)
+                    if (pos >= start && pos < start + kBlockSize)
+                        midi.addEvent (message, pos - start);
+                buffer.clear();
+                instance.processBlock (buffer, midi);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlockSize);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            }
+            return out;
+        }
+
+        static void setParameter (juce::AudioPluginInstance& instance, const juce::String& name, float normalised)
+        {
+            for (auto* p : instance.getParameters())
+                if (p->getName (100) == name)
+                    return p->setValueNotifyingHost (normalised);
+            FAIL() << "no parameter " << name;
         }
 
         std::unique_ptr<juce::AudioPluginFormat> format;
@@ -190,6 +221,98 @@ TEST_P (PluginHost, processesBlocksWithMidiWithoutError)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
     }
     instance->releaseResources();
+}
+
+TEST_P (PluginHost, selectingAProgramShowsItsNameOnTheProgramParameter)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (kSampleRate, kBlockSize);
+    instance->setCurrentProgram (150);
+    render (*instance, 20 * kBlockSize);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    EXPECT_EQ (instance->getCurrentProgram(), 150);
+    if (GetParam() == Format::vst3)
+    {
+        // The wrapper's program-list parameter (also named "Program") shows the new program.
+        // JUCE's VST3 host does not refresh its view of Corvane's own "Program" parameter when
+        // the plug-in changes it inside a process call, so only the list is checked here.
+        juce::StringArray texts;
+        for (auto* p : instance->getParameters())
+            if (p->getName (100) == "Program")
+                texts.add (p->getCurrentValueAsText());
+        EXPECT_TRUE (texts.contains ("Techno/Electro 50 CRYSTAL")) << texts.joinIntoString (" | ");
+    }
+}
+
+TEST_P (PluginHost, aRestoredStateRendersTheSameAudioAsTheSettingsItWasSavedFrom)
+{
+    // One instance is set up by hand; its state is restored into a second one.
+    auto configure = [this] (juce::AudioPluginInstance& instance)
+    {
+        setParameter (instance, "Program", 117.0f / 299.0f);
+        setParameter (instance, "Tuning", 0.75f);
+        setParameter (instance, "Filter Type", 3.0f / 5.0f);
+        setParameter (instance, "Filter Resonance", 0.5f);
+    };
+    const std::vector<std::pair<int, juce::MidiMessage>> notes {
+        { 4 * kBlockSize + 10, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 110) },
+        { 4 * kBlockSize + 99, juce::MidiMessage::noteOn (1, 55, (juce::uint8) 90) },
+        { 40 * kBlockSize, juce::MidiMessage::noteOff (1, 48) },
+    };
+
+    auto byHand = createInstance();
+    auto restored = createInstance();
+    ASSERT_NE (byHand, nullptr);
+    ASSERT_NE (restored, nullptr);
+    byHand->prepareToPlay (kSampleRate, kBlockSize);
+    restored->prepareToPlay (kSampleRate, kBlockSize);
+
+    configure (*byHand);
+    render (*byHand, kBlockSize); // the voice loads and its values are echoed to the parameters
+    juce::MemoryBlock state;
+    byHand->getStateInformation (state);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    render (*restored, kBlockSize);
+
+    const auto a = render (*byHand, 64 * kBlockSize, notes);
+    const auto b = render (*restored, 64 * kBlockSize, notes);
+    float peak = 0;
+    for (float x : a)
+        peak = std::max (peak, std::abs (x));
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_TRUE (a == b) << "the restored instance sounds different";
+}
+
+TEST_P (PluginHost, theInitVoicePlaysNote69At440Hz)
+{
+    // In JUCE's LV2 host the plug-in's echo of a loaded voice into its parameters does not
+    // reach the host, whose stale switch values then flow back into the voice; tracked separately.
+    if (GetParam() == Format::lv2)
+        GTEST_SKIP() << "the LV2 host does not follow parameter changes the plug-in makes";
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (kSampleRate, kBlockSize);
+    setParameter (*instance, "Program", 200.0f / 299.0f); // an empty USER slot: the INIT sine
+    render (*instance, kBlockSize);
+    const auto out = render (*instance, (int) kSampleRate, { { 0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) } });
+
+    double first = -1, last = -1;
+    int periods = 0;
+    for (size_t i = 4800; i < out.size(); ++i)
+        if (out[i - 1] < 0.0f && out[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + out[i - 1] / (out[i - 1] - out[i]);
+            if (first < 0) first = t; else ++periods;
+            last = t;
+        }
+    float peak = 0;
+    for (float x : out)
+        peak = std::max (peak, std::abs (x));
+    ASSERT_GT (periods, 100) << "peak " << peak;
+    EXPECT_NEAR (kSampleRate * periods / (last - first), 440.05, 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, testing::Values (Format::vst3, Format::lv2), formatName);
