@@ -13,6 +13,8 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # a real LV2 host's tools, and a display server for the standalone and editor tests
     lilv-utils xvfb xauth x11-utils
+    # plots of the measurement tools
+    gnuplot-nox
 )
 
 missing=()

@@ -5,6 +5,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
+export CCACHE_BASEDIR="$root"   # lets ccache reuse objects across clones of the repository
 
 "$root/scripts/deps.sh"
 
