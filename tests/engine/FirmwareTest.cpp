@@ -3,6 +3,8 @@
 #include "OpuChip.h"
 #include "VoiceRecord.h"
 
+#include "SignalMeasure.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,23 +72,6 @@ struct Rig
     void clearLog() { rec.writes.clear(); }
 };
 
-double measureFrequency (const std::vector<int>& x)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (std::size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] < 0 && x[i] >= 0)
-        {
-            const double t = double (i - 1) + double (-x[i - 1]) / double (x[i] - x[i - 1]);
-            if (first < 0)
-                first = t;
-            else
-                ++crossings;
-            last = t;
-        }
-    return crossings > 0 ? crossings * OpuChip::sampleRate() / (last - first) : 0.0;
-}
-
 using Pairs = std::vector<std::pair<int, int>>;
 
 // --- write orders --------------------------------------------------------------
@@ -122,7 +107,7 @@ TEST (Firmware, NoteOnWritesLevelsPitchDepthsThenKey)
     EXPECT_EQ (rig.rec.pairs(), expected);
 
     const auto x = rig.run (57292);
-    EXPECT_NEAR (measureFrequency (x), 261.60, 0.02);
+    EXPECT_NEAR (measureFrequency (x, 0, OpuChip::sampleRate()), 261.60, 0.02);
     EXPECT_NEAR (rig.chip.voiceState (0).frequency, 261.60, 0.005);
     EXPECT_EQ (*std::max_element (x.begin(), x.end()), 8168);
 }
@@ -291,7 +276,7 @@ TEST (Firmware, Note69SoundsAt44005Hz)
     Rig rig;
     rig.fw.setVoice (pss::voice::initVoice());
     rig.fw.noteOn (69, 127);
-    EXPECT_NEAR (measureFrequency (rig.run (57292)), 440.05, 0.01);
+    EXPECT_NEAR (measureFrequency (rig.run (57292), 0, OpuChip::sampleRate()), 440.05, 0.01);
 }
 
 TEST (Firmware, PitchBendStepsFollowTheRange)
@@ -371,7 +356,7 @@ double frequencySpread (const std::vector<int>& x, std::size_t from, std::size_t
     double lo = 1e9, hi = 0;
     for (std::size_t i = from; i + 2865 <= to; i += 2865)
     {
-        const double f = measureFrequency (std::vector<int> (x.begin() + long (i), x.begin() + long (i + 2865)));
+        const double f = measureFrequency (x, i, OpuChip::sampleRate(), i + 2865);
         lo = std::min (lo, f);
         hi = std::max (hi, f);
     }

@@ -3,6 +3,8 @@
 #include "ymfm/fm_tables.h"
 #include "ymfm/opu_registers.h"
 
+#include "SignalMeasure.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,24 +74,6 @@ std::vector<int> render (OpuChip& chip, int n)
     std::vector<int> out (std::size_t (n), 0);
     chip.generate (out.data(), n);
     return out;
-}
-
-// Frequency from rising zero crossings, interpolated between samples.
-double measureFrequency (const std::vector<int>& x)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (std::size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] < 0 && x[i] >= 0)
-        {
-            const double t = double (i - 1) + double (-x[i - 1]) / double (x[i] - x[i - 1]);
-            if (first < 0)
-                first = t;
-            else
-                ++crossings;
-            last = t;
-        }
-    return crossings * OpuChip::sampleRate() / (last - first);
 }
 
 // --- tables -----------------------------------------------------------------
@@ -241,7 +225,7 @@ TEST (OpuChip, A440CarrierPeaksAt8168AndRunsAt44005Hz)
     const auto x = render (chip, 57292);
     EXPECT_EQ (*std::max_element (x.begin(), x.end()), 8168);
     EXPECT_EQ (*std::min_element (x.begin(), x.end()), -8168);
-    EXPECT_NEAR (measureFrequency (x), 440.05, 0.01);
+    EXPECT_NEAR (measureFrequency (x, 0, OpuChip::sampleRate()), 440.05, 0.01);
 
     const auto state = chip.voiceState (0);
     EXPECT_NEAR (state.frequency, 440.05, 0.005);
@@ -259,7 +243,7 @@ TEST (OpuChip, MultipleAndCoarseScaleTheOperatorFrequency)
         s.coarse = k.coarse;
         setupCarrier (chip, 0, s);
         keyCarrier (chip, 0);
-        EXPECT_NEAR (measureFrequency (render (chip, 57292)) / 440.05, k.ratio, 0.001) << k.multiple << "," << k.coarse;
+        EXPECT_NEAR (measureFrequency (render (chip, 57292), 0, OpuChip::sampleRate()) / 440.05, k.ratio, 0.001) << k.multiple << "," << k.coarse;
     }
 }
 
@@ -320,7 +304,7 @@ TEST (OpuChip, PmSensitivityMakesThePitchFollowTheLfo)
         double lo = 1e9, hi = 0;
         for (std::size_t i = 0; i + 2865 <= x.size(); i += 2865)
         {
-            const double f = measureFrequency (std::vector<int> (x.begin() + long (i), x.begin() + long (i + 2865)));
+            const double f = measureFrequency (x, i, OpuChip::sampleRate(), i + 2865);
             lo = std::min (lo, f);
             hi = std::max (hi, f);
         }

@@ -8,7 +8,8 @@
 #include <vector>
 
 // Frequency from the rising zero crossings (linearly interpolated) in [start, end).
-inline double measureFrequency (const std::vector<float>& y, std::size_t start, double rate, std::size_t end = 0)
+template <typename Sample>
+double measureFrequency (const std::vector<Sample>& y, std::size_t start, double rate, std::size_t end = 0)
 {
     if (end == 0 || end > y.size())
         end = y.size();
@@ -16,9 +17,10 @@ inline double measureFrequency (const std::vector<float>& y, std::size_t start, 
     int cycles = -1;
     for (std::size_t n = start + 1; n < end; ++n)
     {
-        if (y[n - 1] < 0.0f && y[n] >= 0.0f)
+        const double a = double (y[n - 1]), b = double (y[n]);
+        if (a < 0.0 && b >= 0.0)
         {
-            last = double (n - 1) + y[n - 1] / (y[n - 1] - y[n]);
+            last = double (n - 1) + a / (a - b);
             if (first < 0.0)
                 first = last;
             ++cycles;

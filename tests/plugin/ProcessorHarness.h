@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../engine/SignalMeasure.h"
 #include "PluginProcessor.h"
 #include "UserBank.h"
 
@@ -70,24 +71,4 @@ inline juce::MidiBuffer midiAt (const juce::MidiMessage& message, int position =
     juce::MidiBuffer midi;
     midi.addEvent (message, position);
     return midi;
-}
-
-// Frequency from the mean period between rising zero crossings (interpolated), over a steady stretch.
-inline double measureFrequency (const std::vector<float>& x, double sampleRate, size_t from, size_t to)
-{
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (size_t i = from + 1; i < to && i < x.size(); ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (double) (i - 1) + (double) x[i - 1] / (double) (x[i - 1] - x[i]);
-            if (first < 0)
-                first = t;
-            else
-                ++crossings;
-            last = t;
-        }
-    }
-    return crossings > 0 ? sampleRate * crossings / (last - first) : 0.0;
 }

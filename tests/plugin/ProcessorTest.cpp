@@ -176,7 +176,7 @@ TEST (Processor, initVoiceNote69PlaysAt440Hz)
     h.set ("voice", 200);
     h.block();
     const auto out = h.render (48000, { { 0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127) } });
-    EXPECT_NEAR (measureFrequency (out, 48000.0, 4800, 48000), 440.05, 0.02);
+    EXPECT_NEAR (measureFrequency (out, 4800, 48000.0), 440.05, 0.02);
 }
 
 TEST (Processor, monoAndStereoOutputsCarryTheSameSignal)
