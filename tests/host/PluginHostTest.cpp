@@ -60,13 +60,15 @@ namespace
             if (GetParam() == Format::lv2)
             {
                 // LV2 plug-ins are found by URI among the bundles of the searched folders.
-                format = std::make_unique<juce::LV2PluginFormat>();
+                manager.addFormat (new juce::LV2PluginFormat());
+                format = manager.getFormat (0);
                 format->searchPathsForPlugins (juce::FileSearchPath (CORVANE_LV2_DIR), true, false);
                 identifier = CORVANE_LV2_URI;
             }
             else
             {
-                format = std::make_unique<juce::VST3PluginFormat>();
+                manager.addFormat (new juce::VST3PluginFormat());
+                format = manager.getFormat (0);
                 identifier = CORVANE_VST3_BUNDLE;
             }
 
@@ -79,7 +81,7 @@ namespace
         std::unique_ptr<juce::AudioPluginInstance> createInstance()
         {
             juce::String error;
-            auto instance = format->createInstanceFromDescription (description, kSampleRate, kBlockSize, error);
+            auto instance = manager.createPluginInstance (description, kSampleRate, kBlockSize, error);
             EXPECT_NE (instance, nullptr) << error;
             return instance;
         }
@@ -113,7 +115,8 @@ namespace
             FAIL() << "no parameter " << name;
         }
 
-        std::unique_ptr<juce::AudioPluginFormat> format;
+        juce::AudioPluginFormatManager manager;
+        juce::AudioPluginFormat* format = nullptr;
         juce::String identifier;
         juce::PluginDescription description;
     };
