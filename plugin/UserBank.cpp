@@ -157,8 +157,9 @@ void UserBank::save()
         written = written && out->getStatus().wasOk();
     }
 
-    // Only a completely written file may replace the old one (a full disk must not truncate the bank).
-    if (written)
+    // Only a completely written file may replace the old one: a full disk must not truncate
+    // the bank, and the stream does not report a short write of its buffer, so the size tells.
+    if (written && temp.getFile().getSize() == (juce::int64) text.getNumBytesAsUTF8())
         temp.overwriteTargetFileWithTemporary();
 
     ++revision;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace
 {
     // Each test starts without a bank file (HOME is a temporary folder for the whole run).
@@ -228,4 +231,31 @@ TEST_F (UserBankFile, aFolderInPlaceOfTheFileReadsAsNoFile)
     UserBank bank;
     bank.reload();
     EXPECT_EQ (bank.names[0], "INIT");
+}
+
+// A full disk is simulated with a file-size limit: writes beyond it fail (with SIGXFSZ ignored).
+TEST_F (UserBankFile, aSaveThatCannotWriteLeavesTheOldFileIntact)
+{
+    UserBank bank;
+    bank.names[0] = "OLD";
+    bank.save();
+    juce::MemoryBlock before;
+    ASSERT_TRUE (UserBank::file().loadFileAsData (before));
+
+    bank.names[0] = "NEW";
+    rlimit saved {};
+    getrlimit (RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 1000;
+    setrlimit (RLIMIT_FSIZE, &tiny);
+    bank.save();
+    setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, oldHandler);
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (UserBank::file().loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (UserBank::file().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1);
+    EXPECT_EQ (bank.names[0], "NEW"); // the slots in memory keep the new contents
 }
