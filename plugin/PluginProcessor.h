@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "PanelMapping.h"
 #include "UserBank.h"
 #include "VintageFilter.h"
 #include "VoiceRecord.h"
@@ -77,7 +78,7 @@ public:
 
 private:
     // Values the audio thread asks the message thread to show on host parameters.
-    enum Outgoing { outVoice, outPanel, outVibrato = outPanel + 9, outSustain, outReverb, outPortamento, outSub, outCount };
+    enum Outgoing { outVoice, outPanel, outVibrato = outPanel + panel::count, outSustain, outReverb, outPortamento, outSub, outCount };
 
     // Switches and settings handed to the firmware or engine when they change.
     enum Applied { appliedVibrato, appliedSustain, appliedReverb, appliedPortamento, appliedBendRange,
@@ -107,7 +108,8 @@ private:
     pss::Engine engine;
     pss::VoiceRecord workingVoice {};
 
-    std::array<juce::RangedAudioParameter*, 9> panelParameters {};
+    // Parameter handles, looked up once: the audio thread reads them every block.
+    std::array<juce::RangedAudioParameter*, panel::count> panelParameters {};
     juce::RangedAudioParameter* voiceParameter = nullptr;
     juce::RangedAudioParameter* vibratoParameter = nullptr;
     juce::RangedAudioParameter* reverbParameter = nullptr;
@@ -117,12 +119,16 @@ private:
     juce::RangedAudioParameter* bendRangeParameter = nullptr;
     juce::RangedAudioParameter* tuningParameter = nullptr;
     juce::RangedAudioParameter* analogParameter = nullptr;
+    juce::RangedAudioParameter* filterTypeParameter = nullptr;
+    juce::RangedAudioParameter* filterModeParameter = nullptr;
     std::atomic<float>* subLevelDecibels = nullptr;
     std::atomic<float>* gainDecibels = nullptr;
+    std::atomic<float>* filterCutoff = nullptr;    // Hz
+    std::atomic<float>* filterResonance = nullptr;
 
     int currentVoice = -1;
-    std::array<int, 9> seenPanel;
-    std::array<int, appliedCount> lastApplied;
+    std::array<int, panel::count> seenPanel;  // last integer value seen of each panel parameter
+    std::array<int, appliedCount> lastApplied; // last value handed to the firmware or engine
     std::array<std::atomic<int>, outCount> outgoing;
 
     juce::SpinLock stateLock;        // guards stateVoice, stateVoicePending and voiceSnapshot
@@ -132,10 +138,6 @@ private:
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };
     VintageFilter vintageFilter;
-    juce::RangedAudioParameter* filterTypeParameter = nullptr;
-    juce::RangedAudioParameter* filterModeParameter = nullptr;
-    std::atomic<float>* filterCutoff = nullptr;
-    std::atomic<float>* filterResonance = nullptr;
 
     juce::AbstractFifo editQueue { kEditQueueSize };
     std::array<std::pair<std::uint8_t, std::uint8_t>, kEditQueueSize> editEntries {};
