@@ -60,11 +60,13 @@ PluginProcessor::PluginProcessor()
     voiceSnapshot = pss::rom::kPresets[0];
     for (size_t i = 0; i < editBuffer.size(); ++i)
         editBuffer[i].store (pss::rom::kPresets[0][i]);
+
+    startTimerHz (kEchoHz);
 }
 
 PluginProcessor::~PluginProcessor()
 {
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createLayout()
@@ -333,7 +335,6 @@ void PluginProcessor::handleProgramChange (int program)
     // voice check must neither reload the old number nor this one.
     pendingVoice.store (w);
     outgoing[outVoice].store (w);
-    triggerAsyncUpdate();
 }
 
 void PluginProcessor::applyOutputStage (float* samples, int n)
@@ -401,7 +402,6 @@ void PluginProcessor::loadVoice (int n)
     outgoing[outPortamento].store (portamento ? 1 : 0);
     outgoing[outSub].store (sub);
 
-    triggerAsyncUpdate();
 }
 
 void PluginProcessor::handleAsyncUpdate()

@@ -16,8 +16,13 @@
 // around the sound engine. The audio thread owns the engine and the working
 // voice; the message thread reaches them only through the edit ring, the two
 // voice signals, the parameters and the restored-state handoff.
+//
+// Values of voices the audio thread loads travel back to the host parameters
+// through atomic slots that a message-thread timer collects. (Posting a message
+// from the audio thread, as an AsyncUpdater does, allocates and locks inside the
+// framework's message queue.)
 class PluginProcessor : public juce::AudioProcessor,
-                        public juce::AsyncUpdater
+                        private juce::Timer
 {
 public:
     PluginProcessor();
@@ -70,8 +75,9 @@ public:
     std::atomic<int> pendingVoice { -1 };
     std::atomic<bool> reloadRequested { false };
 
-    // Message thread: shows the values of voices the audio thread loaded on their host parameters.
-    void handleAsyncUpdate() override;
+    // Message thread: shows the values of voices the audio thread loaded on their host
+    // parameters. The timer calls it; a caller without a running message loop may too.
+    void handleAsyncUpdate();
 
     // The output stage's limiter: everything up to 0.7 passes; above it the level bends smoothly towards 1.0.
     static float softClip (float y);
@@ -87,6 +93,10 @@ private:
     static constexpr int kEditQueueSize = 128;
     static constexpr int kUntunedMarker = 999; // "tuning" can be -1, so its never-applied value is 999
     static constexpr float kEngineGain = 4.4668365f; // +13 dB
+
+    static constexpr int kEchoHz = 50;
+
+    void timerCallback() override { handleAsyncUpdate(); }
 
     // Audio thread: plays voice number n (an invalid number plays the INIT voice) with its switches.
     void loadVoice (int n);

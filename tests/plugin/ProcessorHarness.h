@@ -57,7 +57,7 @@ struct ProcessorHarness
     }
 
     // Runs the message thread's echo of voice loads into the host parameters.
-    void echo() { processor.handleUpdateNowIfNeeded(); }
+    void echo() { processor.handleAsyncUpdate(); }
 
     double sampleRate;
     int blockSize;

@@ -48,7 +48,7 @@ TEST (RealtimeSafety, processBlockAllocatesNothingOnAnyPath)
     ProcessorHarness h (44100.0, 256);
     h.processor.userBank.voices[3] = pss::rom::kPresets[30];
 
-    // Warm up: the first block loads a voice and posts the first echo.
+    // Warm up: the first block loads the voice.
     allocationsIn (h);
     h.echo();
 

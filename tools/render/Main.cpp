@@ -407,7 +407,7 @@ int main (int argc, char** argv)
     // and the options below then override what it set.
     buffer.setSize (1, 0, false, false, true);
     processor.processBlock (buffer, midi);
-    processor.handleUpdateNowIfNeeded();
+    processor.handleAsyncUpdate();
 
     if (options.subOctave)
         options.parameters.emplace (options.parameters.begin(), "sub", std::to_string (*options.subOctave));
@@ -452,7 +452,7 @@ int main (int argc, char** argv)
         const double cpuStart = threadCpuSeconds();
         processor.processBlock (buffer, midi);
         cpu += threadCpuSeconds() - cpuStart;
-        processor.handleUpdateNowIfNeeded();
+        processor.handleAsyncUpdate();
 
         const float* samples = buffer.getReadPointer (0);
         for (int i = 0; i < n; ++i)
