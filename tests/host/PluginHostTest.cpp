@@ -273,7 +273,8 @@ TEST_P (PluginHost, aRestoredStateRendersTheSameAudioAsTheSettingsItWasSavedFrom
     restored->prepareToPlay (kSampleRate, kBlockSize);
 
     configure (*byHand);
-    render (*byHand, kBlockSize); // the voice loads and its values are echoed to the parameters
+    render (*byHand, kBlockSize); // the voice loads; its values reach the parameters on the message thread
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     juce::MemoryBlock state;
     byHand->getStateInformation (state);
     restored->setStateInformation (state.getData(), (int) state.getSize());
