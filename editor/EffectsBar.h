@@ -7,7 +7,8 @@
 namespace editor
 {
 
-// The switches (vibrato, sustain, reverb, portamento, sub) and the sub level, tuning, bend range and volume readouts. For now only its background.
+// The switches (vibrato, sustain, reverb, portamento, sub) and the sub level,
+// tuning, bend range and volume readouts. For now only its background.
 class EffectsBar : public juce::Component
 {
 public:

@@ -18,7 +18,8 @@ KeyboardView::KeyboardView (Model& m) : model (&m), image (theme::image ("keyboa
         auto& key = keys[(size_t) n];
         const auto entry = table[juce::Identifier (juce::String (n))];
         // A missing member reads as zeros: an empty rectangle that is never hit.
-        key.bounds = { (float) (int) entry["x"], (float) (int) entry["y"], (float) (int) entry["w"], (float) (int) entry["h"] };
+        key.bounds = { (float) (int) entry["x"], (float) (int) entry["y"],
+                       (float) (int) entry["w"], (float) (int) entry["h"] };
         key.black = (bool) entry["black"];
         key.image = theme::image (("key_" + juce::String (n).paddedLeft ('0', 2) + ".png").toRawUTF8());
     }
@@ -94,10 +95,10 @@ void KeyboardView::paint (juce::Graphics& g)
         if ((lit >> i & 1) == 0 || ! key.image.isValid())
             continue;
         const auto& b = key.bounds;
-        g.drawImageTransformed (key.image,
-                                juce::AffineTransform::scale (b.getWidth() / kPixelsPerUnit / (float) key.image.getWidth(),
-                                                              b.getHeight() / kPixelsPerUnit / (float) key.image.getHeight())
-                                    .translated (b.getX() / kPixelsPerUnit, b.getY() / kPixelsPerUnit));
+        const auto placed = juce::AffineTransform::scale (b.getWidth() / kPixelsPerUnit / (float) key.image.getWidth(),
+                                                          b.getHeight() / kPixelsPerUnit / (float) key.image.getHeight())
+                                .translated (b.getX() / kPixelsPerUnit, b.getY() / kPixelsPerUnit);
+        g.drawImageTransformed (key.image, placed);
     }
 }
 

@@ -182,7 +182,8 @@ void TopBar::mouseDown (const juce::MouseEvent& e)
     else if (inside (valueDown, p) || inside (valueUp, p))
     {
         const float step = inside (valueUp, p) ? 1.0f : -1.0f;
-        focused.attachment.setValueAsCompleteGesture (juce::jlimit (focused.min(), focused.max(), focused.value + step));
+        focused.attachment.setValueAsCompleteGesture (
+            juce::jlimit (focused.min(), focused.max(), focused.value + step));
     }
     repaint();
 }
@@ -240,7 +241,8 @@ void TopBar::paint (juce::Graphics& g)
     {
         const float w = (float) logo.getWidth(), h = (float) logo.getHeight();
         const float m = juce::jmin (1.0f, 64.0f / h, 263.0f / w);
-        g.drawImageTransformed (logo, juce::AffineTransform::scale (m).translated (18.0f, 14.0f + (64.0f - h * m) / 2.0f));
+        g.drawImageTransformed (logo,
+                                juce::AffineTransform::scale (m).translated (18.0f, 14.0f + (64.0f - h * m) / 2.0f));
     }
 
     g.setColour (theme::textDim);
@@ -257,9 +259,12 @@ void TopBar::paint (juce::Graphics& g)
         g.drawRoundedRectangle (box.reduced (0.5f), 3.0f, 1.0f);
     }
 
-    drawSeven (g, juce::String (mod100 (model->voiceNumber())).paddedLeft ('0', 2), voiceBox.getX() + 8, voiceBox.getY() + 8);
+    const auto voiceDigits = juce::String (mod100 (model->voiceNumber())).paddedLeft ('0', 2);
+    drawSeven (g, voiceDigits, voiceBox.getX() + 8, voiceBox.getY() + 8);
+
     const auto& focused = *model->panel[(size_t) juce::jlimit (0, 8, model->focusRow)];
-    drawSeven (g, juce::String (juce::roundToInt (focused.value)).paddedLeft (' ', 3), valueBox.getX() + 6, valueBox.getY() + 8);
+    const auto valueDigits = juce::String (juce::roundToInt (focused.value)).paddedLeft (' ', 3);
+    drawSeven (g, valueDigits, valueBox.getX() + 6, valueBox.getY() + 8);
 
     drawButton (g, voiceDown, "-");
     drawButton (g, voiceUp, "+");

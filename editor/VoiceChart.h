@@ -7,7 +7,8 @@
 namespace editor
 {
 
-// The voice browser: one bank of 100 voices as a grid of names, and the USER bank's buttons. For now only its frame.
+// The voice browser: one bank of 100 voices as a grid of names, and the USER
+// bank's buttons. For now only its frame.
 class VoiceChart : public juce::Component
 {
 public:

@@ -49,7 +49,8 @@ TEST (PluginEditor, scalesTheContentUniformlyWithinItsLimits)
     auto* constrainer = editor->getConstrainer();
     ASSERT_NE (constrainer, nullptr);
 
-    constrainer->setBoundsForComponent (editor.get(), { 0, 0, 1440, 1300 }, false, false, false, true); // dragging the right edge
+    // Dragging the right edge: the width leads, the height follows.
+    constrainer->setBoundsForComponent (editor.get(), { 0, 0, 1440, 1300 }, false, false, false, true);
     EXPECT_EQ (editor->getWidth(), 1440);
     EXPECT_NEAR (editor->getHeight(), 1440 * 827 / 960.0, 1.0);
     const auto transform = editor->getContent().getTransform();
@@ -64,7 +65,7 @@ TEST (PluginEditor, scalesTheContentUniformlyWithinItsLimits)
     };
     for (const auto& c : { Case { 500, 400, 720, 620 }, Case { 3000, 2600, 1920, 1654 } })
     {
-        constrainer->setBoundsForComponent (editor.get(), { 0, 0, c.width, c.height }, false, false, false, true); // dragging the right edge
+        constrainer->setBoundsForComponent (editor.get(), { 0, 0, c.width, c.height }, false, false, false, true);
         EXPECT_EQ (editor->getWidth(), c.expectedWidth) << c.width;
         EXPECT_NEAR (editor->getHeight(), c.expectedHeight, 1) << c.width;
     }
@@ -72,7 +73,8 @@ TEST (PluginEditor, scalesTheContentUniformlyWithinItsLimits)
 
 TEST (PluginEditor, theChartOpensOnTheBankOfTheCurrentProgram)
 {
-    for (const auto& [program, bank] : { std::pair { 250, 2 }, std::pair { 5, 0 }, std::pair { 142, 1 }, std::pair { 299, 2 } })
+    const std::pair<int, int> cases[] = { { 250, 2 }, { 5, 0 }, { 142, 1 }, { 299, 2 } };
+    for (const auto& [program, bank] : cases)
     {
         ProcessorHarness h;
         h.set ("voice", (float) program);
