@@ -42,6 +42,14 @@ TEST (PluginEditor, opensAtTheDesignSizeWithThePanelsInPlace)
     EXPECT_EQ (&content.keyboard.getLookAndFeel(), &content.look);
 }
 
+TEST (PluginEditor, pollsTheProcessorThirtyTimesASecond)
+{
+    ProcessorHarness h;
+    PluginEditor editor (h.processor);
+    EXPECT_TRUE (editor.isTimerRunning());
+    EXPECT_EQ (editor.getTimerInterval(), 1000 / 30);
+}
+
 TEST (PluginEditor, scalesTheContentUniformlyWithinItsLimits)
 {
     ProcessorHarness h;
