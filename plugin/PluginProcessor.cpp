@@ -3,6 +3,7 @@
 #include "FactoryBank.h"
 #include "PanelMapping.h"
 #include "ParameterText.h"
+#include "PluginEditor.h"
 #include "TechnoBank.h"
 #include "VoiceHex.h"
 #include "VoiceNumber.h"
@@ -124,7 +125,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createLayou
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

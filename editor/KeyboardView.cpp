@@ -1,0 +1,119 @@
+#include "KeyboardView.h"
+
+#include "PluginProcessor.h"
+#include "Theme.h"
+
+namespace editor
+{
+
+KeyboardView::KeyboardView (Model& m) : model (&m), image (theme::image ("keyboard.png"))
+{
+    int size = 0;
+    const auto* data = theme::resource ("keys.json", size);
+    const auto json = data != nullptr ? juce::JSON::parse (juce::String::fromUTF8 (data, size)) : juce::var();
+    const auto table = json["keys"];
+
+    for (int n = 0; n < kKeys; ++n)
+    {
+        auto& key = keys[(size_t) n];
+        const auto entry = table[juce::Identifier (juce::String (n))];
+        // A missing member reads as zeros: an empty rectangle that is never hit.
+        key.bounds = { (float) (int) entry["x"], (float) (int) entry["y"],
+                       (float) (int) entry["w"], (float) (int) entry["h"] };
+        key.black = (bool) entry["black"];
+        key.image = theme::image (("key_" + juce::String (n).paddedLeft ('0', 2) + ".png").toRawUTF8());
+    }
+}
+
+KeyboardView::~KeyboardView()
+{
+    // The note-off would otherwise never come: no mouse-up reaches a destroyed view.
+    if (held >= 0)
+        state().noteOff (kChannel, kLowestNote + held, 0.0f);
+}
+
+juce::MidiKeyboardState& KeyboardView::state() const { return model->processor->keyboardState; }
+
+int KeyboardView::keyAt (juce::Point<float> position) const
+{
+    const auto p = position * kPixelsPerUnit;
+    int found = -1;
+    for (int i = 0; i < kKeys; ++i)
+    {
+        const auto& b = keys[(size_t) i].bounds;
+        const float left = b.getX() + kHitMargin, top = b.getY() + kHitMargin;
+        const float width = juce::jmax (0.0f, b.getWidth() - 2 * kHitMargin);
+        const float height = juce::jmax (0.0f, b.getHeight() - 2 * kHitMargin);
+        if (p.x >= left && p.x < left + width && p.y >= top && p.y < top + height)
+        {
+            found = i;
+            if (keys[(size_t) i].black)
+                break;
+        }
+    }
+    return found;
+}
+
+void KeyboardView::play (int key)
+{
+    if (key == held)
+        return;
+    if (held >= 0)
+        state().noteOff (kChannel, kLowestNote + held, 0.0f);
+    held = key;
+    if (key >= 0)
+        state().noteOn (kChannel, kLowestNote + key, kVelocity);
+    showLit (litFromState());
+}
+
+std::uint64_t KeyboardView::litFromState() const
+{
+    std::uint64_t mask = 0;
+    for (int i = 0; i < kKeys; ++i)
+        if (state().isNoteOnForChannels (0xffff, kLowestNote + i))
+            mask |= std::uint64_t { 1 } << i;
+    return mask;
+}
+
+void KeyboardView::showLit (std::uint64_t mask)
+{
+    if (mask == lit)
+        return;
+    lit = mask;
+    repaint();
+}
+
+void KeyboardView::paint (juce::Graphics& g)
+{
+    if (image.isValid())
+        g.drawImageTransformed (image, juce::AffineTransform::scale ((float) getWidth() / (float) image.getWidth(),
+                                                                     (float) getHeight() / (float) image.getHeight()));
+
+    for (int i = 0; i < kKeys; ++i)
+    {
+        const auto& key = keys[(size_t) i];
+        if ((lit >> i & 1) == 0 || ! key.image.isValid())
+            continue;
+        const auto& b = key.bounds;
+        const auto placed = juce::AffineTransform::scale (b.getWidth() / kPixelsPerUnit / (float) key.image.getWidth(),
+                                                          b.getHeight() / kPixelsPerUnit / (float) key.image.getHeight())
+                                .translated (b.getX() / kPixelsPerUnit, b.getY() / kPixelsPerUnit);
+        g.drawImageTransformed (key.image, placed);
+    }
+}
+
+void KeyboardView::mouseDown (const juce::MouseEvent& e) { play (keyAt (e.position)); }
+
+void KeyboardView::mouseDrag (const juce::MouseEvent& e) { play (keyAt (e.position)); }
+
+void KeyboardView::mouseUp (const juce::MouseEvent&)
+{
+    if (held == -1)
+        return;
+    if (held >= 0)
+        state().noteOff (kChannel, kLowestNote + held, 0.0f);
+    held = -1;
+    showLit (litFromState());
+}
+
+} // namespace editor

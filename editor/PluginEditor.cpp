@@ -1,0 +1,109 @@
+#include "PluginEditor.h"
+
+#include "PluginProcessor.h"
+#include "Theme.h"
+
+#include <cmath>
+
+PluginEditor::Content::Content (PluginProcessor& processor)
+    : model (processor), // binds the parameters, "voice" first
+      topBar (model),
+      voiceChart (model),
+      synthPanel (model),
+      effectsBar (model),
+      filterStrip (model),
+      keyboard (model)
+{
+    lastVoice.fill (0);
+    lastBankRevision = -1;
+
+    model.onChange = [this]
+    {
+        topBar.repaint();
+        voiceChart.repaint();
+        synthPanel.repaint();
+        effectsBar.repaint();
+        filterStrip.repaint();
+    };
+
+    // The chart opens on the current voice's bank.
+    model.chartBank = juce::jlimit (0, 2, (int) std::lround (model.voice->value) / 100);
+
+    // Another instance may have saved the USER bank since this one last read it.
+    processor.userBank.reload();
+
+    look.useEditorScheme();
+    setLookAndFeel (&look);
+
+    for (auto* panel : std::initializer_list<juce::Component*> { &topBar, &voiceChart, &synthPanel,
+                                                                 &effectsBar, &filterStrip, &keyboard })
+        addAndMakeVisible (panel);
+
+    topBar.setBounds (0, 0, 960, 92);
+    voiceChart.setBounds (16, 108, 588, 400);
+    synthPanel.setBounds (620, 108, 324, 400);
+    effectsBar.setBounds (0, 520, 960, 80);
+    filterStrip.setBounds (0, 600, 960, 64);
+    keyboard.setBounds (0, 664, 960, 163);
+
+    setSize (kDesignWidth, kDesignHeight);
+}
+
+PluginEditor::Content::~Content()
+{
+    // The look is destroyed last of all members, but nothing may point to it by then.
+    setLookAndFeel (nullptr);
+}
+
+void PluginEditor::Content::poll()
+{
+    keyboard.showLit (keyboard.litFromState());
+
+    auto& processor = *model.processor;
+    if (const int revision = processor.userBank.revision.load(); revision != lastBankRevision)
+    {
+        lastBankRevision = revision;
+        voiceChart.repaint();
+    }
+
+    if (const auto voice = processor.editBufferVoice(); voice.bytes != lastVoice)
+    {
+        lastVoice = voice.bytes;
+        synthPanel.repaint();
+    }
+}
+
+void PluginEditor::Content::paint (juce::Graphics& g) { g.fillAll (theme::step1); }
+
+PluginEditor::PluginEditor (PluginProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      content (std::make_unique<Content> (owner))
+{
+    addAndMakeVisible (*content);
+    setResizable (true, true);
+    setResizeLimits (kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
+    if (auto* limits = getConstrainer())
+        limits->setFixedAspectRatio ((double) kDesignWidth / (double) kDesignHeight);
+    setSize (kDesignWidth, kDesignHeight);
+    startTimerHz (kPollHz);
+}
+
+PluginEditor::~PluginEditor()
+{
+    content.reset();
+    stopTimer();
+}
+
+void PluginEditor::paint (juce::Graphics& g) { g.fillAll (theme::ground); }
+
+void PluginEditor::resized()
+{
+    if (content != nullptr)
+        content->setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) kDesignWidth));
+}
+
+void PluginEditor::timerCallback()
+{
+    if (content != nullptr)
+        content->poll();
+}

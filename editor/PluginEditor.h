@@ -1,0 +1,74 @@
+#pragma once
+
+#include "DialogLook.h"
+#include "EffectsBar.h"
+#include "FilterStrip.h"
+#include "KeyboardView.h"
+#include "Model.h"
+#include "SynthPanel.h"
+#include "TopBar.h"
+#include "VoiceChart.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class PluginProcessor;
+
+// The plug-in's window: one Content drawn at 960 x 827 design units and scaled
+// uniformly to the window's width. Thirty times a second it polls the
+// processor for what does not arrive through parameters: sounding notes, the
+// USER bank's revision and the edit-buffer voice.
+class PluginEditor : public juce::AudioProcessorEditor,
+                     public juce::Timer
+{
+public:
+    static constexpr int kDesignWidth = 960;
+    static constexpr int kDesignHeight = 827;
+    static constexpr int kMinWidth = 720, kMinHeight = 620;
+    static constexpr int kMaxWidth = 1920, kMaxHeight = 1654;
+    static constexpr int kPollHz = 30;
+
+    // The six panels, the model they share and the look of the dialogs they open.
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content (PluginProcessor&);
+        ~Content() override;
+
+        // The timer's three checks: keyboard lights, USER bank changes, voice edits.
+        void poll();
+
+        void paint (juce::Graphics&) override;
+
+        DialogLook look;
+        editor::Model model;
+        editor::TopBar topBar;
+        editor::VoiceChart voiceChart;
+        editor::SynthPanel synthPanel;
+        editor::EffectsBar effectsBar;
+        editor::FilterStrip filterStrip;
+        editor::KeyboardView keyboard;
+        std::array<std::uint8_t, 32> lastVoice {};
+        int lastBankRevision = -1;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
+    };
+
+    explicit PluginEditor (PluginProcessor&);
+    ~PluginEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    Content& getContent() { return *content; }
+
+private:
+    std::unique_ptr<Content> content;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
+};

@@ -1,0 +1,19 @@
+#include "VoiceChart.h"
+
+#include "Theme.h"
+
+namespace editor
+{
+
+VoiceChart::VoiceChart (Model& m) : model (&m) {}
+
+void VoiceChart::paint (juce::Graphics& g)
+{
+    const auto frame = getLocalBounds().toFloat();
+    g.setColour (theme::step1);
+    g.fillRoundedRectangle (frame, 4.0f);
+    g.setColour (theme::rule);
+    g.drawRoundedRectangle (frame.reduced (0.5f), 4.0f, 1.0f);
+}
+
+} // namespace editor

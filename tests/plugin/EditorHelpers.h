@@ -1,0 +1,39 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A mouse event on `component` at `position` (its own units), for a press that began at `down`.
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
+                                    juce::Point<float> down, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &component, &component, now, down, now, 1, dragged);
+}
+
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position)
+{
+    return mouseEvent (component, position, position);
+}
+
+// The component rendered at `scale` pixels per unit.
+inline juce::Image snapshot (juce::Component& component, float scale = 1.0f)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), false, scale);
+}
+
+inline void setParameter (PluginProcessor& processor, const char* id, float value)
+{
+    auto& p = *processor.parameters.getParameter (id);
+    p.setValueNotifyingHost (p.convertTo0to1 (value));
+}
+
+// Within one step of 8-bit rounding in each channel.
+inline bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+}
