@@ -1,6 +1,5 @@
 #include "AllocationCounter.h"
 #include "FactoryBank.h"
-#include "MessageQueue.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +44,6 @@ TEST (RealtimeSafety, processBlockAllocatesNothingOnAnyPath)
 {
     if (! allocationCounter::available())
         GTEST_SKIP() << "allocation counting is off under sanitizers";
-
-    // The processor's async updates are posted from processBlock; a queue that
-    // has to grow for them would count as an allocation of the block.
-    messageQueue::makeRoom();
 
     ProcessorHarness h (44100.0, 256);
     h.processor.userBank.voices[3] = pss::rom::kPresets[30];
