@@ -2,6 +2,26 @@
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
+# The system's JUCE 7.0.5 VST3 wrapper trusts the size field of the private-data
+# trailer it appends to the plug-in state, so a damaged state block read it past
+# its end. The installed module cannot be edited: the wrapper is compiled from a
+# copy of the module with the fix applied, the way distributions carry patches.
+set(CORVANE_PATCHED_CLIENT "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
+set(CORVANE_CLIENT_PATCH "${PROJECT_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-state-trailer.patch")
+if(NOT EXISTS "${CORVANE_PATCHED_CLIENT}/.patched")
+    file(REMOVE_RECURSE "${CORVANE_PATCHED_CLIENT}")
+    file(COPY "${JUCE_MODULES_DIR}/juce_audio_plugin_client" DESTINATION "${CMAKE_BINARY_DIR}/juce-patched")
+    execute_process(COMMAND patch --batch --forward -p1 -d "${CORVANE_PATCHED_CLIENT}" -i "${CORVANE_CLIENT_PATCH}"
+                    RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
+    if(NOT patch_result EQUAL 0)
+        message(FATAL_ERROR "Could not patch the JUCE VST3 wrapper:\n${patch_output}")
+    endif()
+    file(TOUCH "${CORVANE_PATCHED_CLIENT}/.patched")
+endif()
+set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY
+             INTERFACE_SOURCES "${CORVANE_PATCHED_CLIENT}/juce_audio_plugin_client_VST3.cpp")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CORVANE_CLIENT_PATCH}")
+
 # Hosts save sessions by this URI: it must never depend on where the bundle lies.
 set(CORVANE_LV2_URI "https://hollowmere.audio/plugins/corvane")
 

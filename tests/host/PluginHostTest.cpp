@@ -319,4 +319,69 @@ TEST_P (PluginHost, theInitVoicePlaysNote69At440Hz)
     EXPECT_NEAR (kSampleRate * periods / (last - first), 440.05, 0.02);
 }
 
+// A host's saved state wraps the plug-in's own block; damage to the VST3 wrapper's trailer
+// (private data, its size field and the "JUCEPrivateData" mark) must change nothing and crash nothing.
+TEST_P (PluginHost, aDamagedStateChangesNothingAndCrashesNothing)
+{
+    if (GetParam() != Format::vst3)
+        GTEST_SKIP() << "the private-data trailer is the VST3 wrapper's";
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (kSampleRate, kBlockSize);
+    setParameter (*instance, "Tuning", 0.25f);
+    render (*instance, 2 * kBlockSize);
+
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* component = xml->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+    juce::MemoryBlock block;
+    ASSERT_TRUE (block.fromBase64Encoding (component->getAllSubText()));
+
+    const juce::String mark ("JUCEPrivateData");
+    const auto markSize = (size_t) mark.length();
+    ASSERT_GT (block.getSize(), markSize + 16);
+    const auto sizeFieldAt = block.getSize() - markSize - 8;
+
+    auto withSizeField = [&] (juce::uint64 value)
+    {
+        juce::MemoryBlock b (block);
+        b.copyFrom (&value, (int) sizeFieldAt, sizeof (value));
+        return b;
+    };
+    std::vector<std::pair<const char*, juce::MemoryBlock>> damaged {
+        { "size field far too large", withSizeField (0x7FFFFFFFFFFFFFF0ull) },
+        { "size field one past the block", withSizeField ((juce::uint64) block.getSize()) },
+        { "size field just over", withSizeField ((juce::uint64) (block.getSize() - markSize - 15)) },
+        { "the mark alone", juce::MemoryBlock (mark.toRawUTF8(), markSize) },
+        { "the size field and the mark alone", juce::MemoryBlock (static_cast<const char*> (block.getData()) + sizeFieldAt, markSize + 8) },
+    };
+
+    std::vector<float> before;
+    for (auto* p : instance->getParameters())
+        before.push_back (p->getValue());
+
+    for (const auto& [what, bytes] : damaged)
+    {
+        auto copy = std::make_unique<juce::XmlElement> (*xml);
+        copy->getChildByName ("IComponent")->deleteAllTextElements();
+        copy->getChildByName ("IComponent")->addTextElement (bytes.toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (*copy, wrapped);
+
+        instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+        const auto out = render (*instance, 2 * kBlockSize);
+        for (float x : out)
+            ASSERT_TRUE (std::isfinite (x)) << what;
+
+        std::vector<float> after;
+        for (auto* p : instance->getParameters())
+            after.push_back (p->getValue());
+        EXPECT_EQ (after, before) << what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, testing::Values (Format::vst3, Format::lv2), formatName);
