@@ -40,7 +40,7 @@ namespace
         // 09 Steel Drum 1: slightly detuned 3x modulator for the pan's shimmer.
         v (9,  { .op1 = { .mul = 3, .dt = 3, .tl = 30, .d1 = 26, .sl = 6 }, .op2 = { .tl = 10, .d1 = 24, .sl = 15, .rr = 7 }, .fb = 2 });
         // 10 Violin 1: feedback-bright bow, slow attack, delayed vibrato.
-        v (10, { .op1 = { .tl = 30, .ar = 28, .rr = 7 }, .op2 = { .tl = 10, .ar = 30, .rr = 6 }, .fb = 6, .pms = 3, .vibDelay = 10, .vib = true });
+        v (10, { .op1 = { .tl = 30, .ar = 24, .rr = 7 }, .op2 = { .tl = 10, .ar = 25, .rr = 6 }, .fb = 6, .pms = 3, .vibDelay = 10, .vib = true });
         // 11 Cello: darker bow, slower attack.
         v (11, { .op1 = { .tl = 28, .ar = 26, .rr = 7 }, .op2 = { .tl = 10, .ar = 28, .rr = 6 }, .fb = 5, .pms = 2, .vibDelay = 12, .vib = true });
         // 12 Jazz Guitar: warm, round pluck.
@@ -48,7 +48,7 @@ namespace
         // 13 Rock Guitar 1: overdriven feedback tone that rings down.
         v (13, { .op1 = { .tl = 24, .d1 = 14, .sl = 4, .rr = 7 }, .op2 = { .tl = 12, .d1 = 22, .sl = 15, .rr = 7, .wave = 1 }, .fb = 6 });
         // 14 Wood Bass 1: plucked upright, round and short.
-        v (14, { .op1 = { .tl = 36, .d1 = 24, .sl = 15 }, .op2 = { .tl = 4, .d1 = 22, .sl = 15, .rr = 8 } });
+        v (14, { .op1 = { .tl = 36, .d1 = 24, .sl = 15 }, .op2 = { .tl = 7, .d1 = 22, .sl = 15, .rr = 8 } });
         // 15 Trumpet: brightness swells in with the modulator, delayed vibrato.
         v (15, { .op1 = { .tl = 26, .ar = 36, .d1 = 10, .sl = 2, .rr = 8, .lksHi = 4 }, .op2 = { .tl = 12, .ar = 40, .d1 = 8, .sl = 1, .rr = 8 }, .fb = 6, .pms = 2, .vibDelay = 16, .vib = true });
         // 16 Trombone: slower, darker brass.
@@ -64,7 +64,7 @@ namespace
         // 21 Oboe: nasal squared-sine pair.
         v (21, { .op1 = { .mul = 2, .tl = 28, .ar = 44, .rr = 8, .wave = 1 }, .op2 = { .tl = 12, .ar = 44, .rr = 8, .wave = 1 }, .fb = 3, .pms = 2, .vibDelay = 14, .vib = true });
         // 22 Harmonica: reedy buzz with a little tremolo.
-        v (22, { .op1 = { .tl = 26, .ar = 46, .rr = 8, .wave = 1 }, .op2 = { .tl = 12, .ar = 46, .rr = 8, .wave = 1, .am = true }, .fb = 6, .pms = 2, .ams = 1, .vibDelay = 8, .vib = true });
+        v (22, { .op1 = { .tl = 26, .ar = 46, .rr = 8, .wave = 1 }, .op2 = { .tl = 9, .ar = 46, .rr = 8, .wave = 1, .am = true }, .fb = 6, .pms = 2, .ams = 1, .vibDelay = 8, .vib = true });
         // 23 Whistle: a pure tone with wide vibrato.
         v (23, { .op1 = { .tl = 60, .ar = 44 }, .op2 = { .tl = 10, .ar = 40, .rr = 8 }, .fb = 2, .pms = 4, .vibDelay = 6, .vib = true });
         // 24 Music Box: inharmonic (x4.24) tine over a long-ringing sine.
@@ -90,15 +90,15 @@ namespace
         // 34 Banjo: twangy and short.
         v (34, { .op1 = { .mul = 3, .tl = 28, .d1 = 26, .sl = 10 }, .op2 = { .tl = 10, .d1 = 27, .sl = 15, .rr = 7, .wave = 1 }, .fb = 3 });
         // 35 Bowed Bass: slow bow on a low string.
-        v (35, { .op1 = { .tl = 30, .ar = 28, .rr = 7 }, .op2 = { .tl = 6, .ar = 28, .rr = 6 }, .fb = 5, .pms = 2, .vibDelay = 16, .vib = true });
+        v (35, { .op1 = { .tl = 34, .ar = 28, .rr = 7 }, .op2 = { .tl = 6, .ar = 28, .rr = 6 }, .fb = 4, .pms = 2, .vibDelay = 16, .vib = true });
         // 36 Acoustic Guitar: steel-string pluck with an octave modulator.
         v (36, { .op1 = { .mul = 2, .tl = 34, .d1 = 24, .sl = 10 }, .op2 = { .tl = 8, .d1 = 22, .sl = 15, .rr = 6 }, .fb = 2 });
         // 37 Harp: soft pluck with a long ring.
         v (37, { .op1 = { .mul = 2, .tl = 44, .d1 = 22, .sl = 15 }, .op2 = { .tl = 8, .d1 = 21, .sl = 15, .rr = 5 } });
         // 38 Picked Bass: plectrum attack, medium decay.
-        v (38, { .op1 = { .tl = 30, .d1 = 26, .sl = 12 }, .op2 = { .tl = 4, .d1 = 22, .sl = 15, .rr = 8 }, .fb = 3 });
+        v (38, { .op1 = { .tl = 30, .d1 = 26, .sl = 12 }, .op2 = { .tl = 7, .d1 = 22, .sl = 15, .rr = 8 }, .fb = 3 });
         // 39 Slap Bass: bright snap from an octave modulator.
-        v (39, { .op1 = { .mul = 2, .tl = 24, .d1 = 32, .sl = 14 }, .op2 = { .tl = 4, .d1 = 23, .sl = 15, .rr = 8 }, .fb = 5 });
+        v (39, { .op1 = { .mul = 2, .tl = 24, .d1 = 32, .sl = 14 }, .op2 = { .tl = 7, .d1 = 23, .sl = 15, .rr = 8 }, .fb = 5 });
         // 40 Ukulele: small, quick nylon pluck.
         v (40, { .op1 = { .mul = 2, .tl = 38, .d1 = 28, .sl = 15 }, .op2 = { .tl = 10, .d1 = 26, .sl = 15, .rr = 7 } });
         // 41 Strings: ensemble with detuned movement and slow attack.
@@ -106,7 +106,7 @@ namespace
         // 42 Alpenhorn: mellow, low, slow-speaking horn.
         v (42, { .op1 = { .tl = 34, .ar = 30, .rr = 7 }, .op2 = { .tl = 8, .ar = 32, .rr = 7 }, .fb = 3, .pms = 1, .vibDelay = 24, .vib = true });
         // 43 Bagpipe: buzzy 3x chanter.
-        v (43, { .op1 = { .mul = 3, .tl = 24, .ar = 50, .rr = 9, .wave = 1 }, .op2 = { .tl = 14, .ar = 50, .rr = 9, .wave = 1 }, .fb = 6 });
+        v (43, { .op1 = { .mul = 3, .tl = 30, .ar = 50, .rr = 9, .wave = 1 }, .op2 = { .tl = 14, .ar = 50, .rr = 9, .wave = 1 }, .fb = 6 });
         // 44 Mute Trumpet: nasal, thin brass.
         v (44, { .op1 = { .mul = 2, .tl = 26, .ar = 40, .rr = 8 }, .op2 = { .tl = 12, .ar = 42, .rr = 8, .wave = 2 }, .fb = 5, .pms = 2, .vibDelay = 14, .vib = true });
         // 45 Tenor Sax: breathy, fed-back reed.
@@ -152,7 +152,7 @@ namespace
         // 65 Synth Tom: noisy attack on a falling sine.
         v (65, { .op1 = { .tl = 30, .d1 = 40, .sl = 15 }, .op2 = { .tl = 6, .d1 = 30, .sl = 15, .rr = 8 }, .fb = 7 });
         // 66 Timpani: soft mallet on a low drum.
-        v (66, { .op1 = { .tl = 36, .d1 = 26, .sl = 15 }, .op2 = { .tl = 4, .d1 = 23, .sl = 15, .rr = 6 }, .fb = 4 });
+        v (66, { .op1 = { .tl = 36, .d1 = 26, .sl = 15 }, .op2 = { .tl = 7, .d1 = 23, .sl = 15, .rr = 6 }, .fb = 4 });
         // 67 Violin 2: solo violin, squared modulator, wider delayed vibrato.
         v (67, { .op1 = { .tl = 28, .ar = 32, .rr = 7, .wave = 1 }, .op2 = { .tl = 10, .ar = 30, .rr = 6 }, .fb = 6, .pms = 4, .vibDelay = 20, .vib = true });
         // 68 Mute Guitar: palm-muted, very short.
@@ -178,17 +178,17 @@ namespace
         // 78 Jamisen: snakeskin twang, squared carrier.
         v (78, { .op1 = { .mul = 5, .tl = 30, .d1 = 28, .sl = 12 }, .op2 = { .tl = 10, .d1 = 25, .sl = 15, .rr = 8, .wave = 1 }, .fb = 5 });
         // 79 Mute Bass: damped, short bass.
-        v (79, { .op1 = { .tl = 40, .d1 = 30, .sl = 15 }, .op2 = { .tl = 4, .d1 = 28, .sl = 15, .rr = 10 } });
+        v (79, { .op1 = { .tl = 40, .d1 = 30, .sl = 15 }, .op2 = { .tl = 7, .d1 = 28, .sl = 15, .rr = 10 } });
         // 80 Electric Bass: finger bass.
-        v (80, { .op1 = { .tl = 30, .d1 = 20, .sl = 8 }, .op2 = { .tl = 4, .d1 = 22, .sl = 15, .rr = 8 }, .fb = 2 });
+        v (80, { .op1 = { .tl = 30, .d1 = 20, .sl = 8 }, .op2 = { .tl = 7, .d1 = 22, .sl = 15, .rr = 8 }, .fb = 2 });
         // 81 Wood Bass 2: upright with a squared modulator's growl.
-        v (81, { .op1 = { .tl = 34, .d1 = 26, .sl = 15, .wave = 1 }, .op2 = { .tl = 4, .d1 = 23, .sl = 15, .rr = 7 } });
+        v (81, { .op1 = { .tl = 34, .d1 = 26, .sl = 15, .wave = 1 }, .op2 = { .tl = 7, .d1 = 23, .sl = 15, .rr = 7 } });
         // 82 Electric Trumpet: synthetic fed-back brass.
-        v (82, { .op1 = { .tl = 22, .ar = 44, .rr = 8 }, .op2 = { .tl = 14, .ar = 46, .rr = 8, .wave = 1 }, .fb = 7, .pms = 3, .vibDelay = 10, .vib = true });
+        v (82, { .op1 = { .tl = 22, .ar = 44, .rr = 8 }, .op2 = { .tl = 8, .ar = 46, .rr = 8, .wave = 1 }, .fb = 5, .pms = 3, .vibDelay = 10, .vib = true });
         // 83 Wow Trumpet: brightness opens and closes, a wah mute.
         v (83, { .op1 = { .tl = 24, .ar = 30, .d1 = 20, .sl = 8, .rr = 8 }, .op2 = { .tl = 12, .ar = 44, .rr = 8 }, .fb = 5, .pms = 2, .vibDelay = 16, .vib = true });
         // 84 Tuba: low, round brass.
-        v (84, { .op1 = { .tl = 32, .ar = 36, .rr = 8 }, .op2 = { .tl = 4, .ar = 38, .rr = 8 }, .fb = 3 });
+        v (84, { .op1 = { .tl = 32, .ar = 36, .rr = 8 }, .op2 = { .tl = 7, .ar = 38, .rr = 8 }, .fb = 3 });
         // 85 Alto Sax: squared-sine reed, delayed vibrato.
         v (85, { .op1 = { .tl = 26, .ar = 40, .rr = 8, .wave = 1 }, .op2 = { .tl = 12, .ar = 42, .rr = 8, .wave = 1 }, .fb = 5, .pms = 3, .vibDelay = 12, .vib = true });
         // 86 Bass Clarinet: low odd-harmonic reed.
@@ -213,8 +213,8 @@ namespace
         v (95, { .op1 = { .tl = 48, .ar = 30, .rr = 7 }, .op2 = { .tl = 8, .ar = 30, .rr = 6, .wave = 2 }, .pms = 3, .vibDelay = 10, .vib = true });
         // 96 Human Chorus: detuned voices, slower onset.
         v (96, { .op1 = { .dt = 4, .tl = 36, .ar = 26, .rr = 6 }, .op2 = { .dt = -3, .tl = 10, .ar = 27, .rr = 5 }, .fb = 2, .pms = 2, .vibDelay = 8, .vib = true });
-        // 97 Kazoo: buzzing fed-back hum.
-        v (97, { .op1 = { .tl = 22, .ar = 48, .rr = 9, .wave = 1 }, .op2 = { .tl = 14, .ar = 48, .rr = 9 }, .fb = 7, .pms = 2, .vib = true });
+        // 97 Kazoo: buzzing, strongly fed-back hum.
+        v (97, { .op1 = { .tl = 22, .ar = 48, .rr = 9, .wave = 1 }, .op2 = { .tl = 10, .ar = 48, .rr = 9 }, .fb = 6, .pms = 2, .vib = true });
         // 98 Musical Saw: pure, slow-swelling tone with a wide, late vibrato.
         v (98, { .op1 = { .tl = 56, .ar = 30 }, .op2 = { .tl = 10, .ar = 28, .rr = 6 }, .fb = 1, .pms = 5, .vibDelay = 8, .vib = true });
         return bank;

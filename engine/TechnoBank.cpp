@@ -18,41 +18,41 @@ namespace
                                0x5A, 0x29, 0x60, 0x00, 0x9F, 0x0B, 0x2E, 0x06, 0x06, 0x00, 0x00, 0x00 });
 
         // 01 ACID FM: fed-back modulator closing like a filter envelope over a squared carrier.
-        v (1,  { .op1 = { .tl = 20, .d1 = 28, .sl = 8, .rr = 10 }, .op2 = { .tl = 8, .d1 = 10, .sl = 2, .rr = 10, .wave = 1 }, .fb = 6 });
+        v (1,  { .op1 = { .tl = 20, .d1 = 28, .sl = 8, .rr = 10 }, .op2 = { .tl = 11, .d1 = 10, .sl = 2, .rr = 10, .wave = 1 }, .fb = 6 });
         // 02 ACID SQUARE: 2x modulator for a square-ish odd spectrum, snapping shut.
-        v (2,  { .op1 = { .mul = 2, .tl = 22, .d1 = 26, .sl = 6, .rr = 10 }, .op2 = { .tl = 8, .d1 = 8, .sl = 2, .rr = 10, .wave = 1 }, .fb = 1 });
+        v (2,  { .op1 = { .mul = 2, .tl = 22, .d1 = 26, .sl = 6, .rr = 10 }, .op2 = { .tl = 11, .d1 = 8, .sl = 2, .rr = 10, .wave = 1 }, .fb = 1 });
         // 03 MORVA FM: detuned, fed-back growl on a half-squared carrier.
-        v (3,  { .op1 = { .dt = 3, .tl = 18, .d1 = 20, .sl = 4, .rr = 9 }, .op2 = { .tl = 8, .rr = 9, .wave = 3 }, .fb = 5 });
+        v (3,  { .op1 = { .dt = 3, .tl = 18, .d1 = 20, .sl = 4, .rr = 9 }, .op2 = { .tl = 11, .rr = 9, .wave = 3 }, .fb = 5 });
         // 04 ELECTRO BASS: punchy attack settling to a round tone.
-        v (4,  { .op1 = { .tl = 26, .d1 = 30, .sl = 10, .rr = 9 }, .op2 = { .tl = 8, .rr = 9 }, .fb = 4 });
+        v (4,  { .op1 = { .tl = 26, .d1 = 30, .sl = 10, .rr = 9 }, .op2 = { .tl = 11, .rr = 9 }, .fb = 4 });
         // 05 WAH BASS: the modulator swells in then falls back, a wah sweep per note.
-        v (5,  { .op1 = { .tl = 20, .ar = 30, .d1 = 24, .sl = 8, .rr = 9 }, .op2 = { .tl = 8, .rr = 8, .wave = 1 }, .fb = 4 });
+        v (5,  { .op1 = { .tl = 20, .ar = 30, .d1 = 24, .sl = 8, .rr = 9 }, .op2 = { .tl = 11, .rr = 8, .wave = 1 }, .fb = 4 });
         // 06 DIRTY WOBBLE: tremolo on the modulator only, so the timbre wobbles at 5.6 Hz.
-        v (6,  { .op1 = { .tl = 16, .rr = 9, .am = true }, .op2 = { .tl = 8, .rr = 9 }, .fb = 6, .ams = 3 });
+        v (6,  { .op1 = { .tl = 16, .rr = 9, .am = true }, .op2 = { .tl = 11, .rr = 9 }, .fb = 6, .ams = 3 });
         // 07 CRUNCH BASS: full feedback through squared sines.
-        v (7,  { .op1 = { .tl = 14, .rr = 9, .wave = 1 }, .op2 = { .tl = 10, .d1 = 12, .sl = 3, .rr = 9, .wave = 1 }, .fb = 7 });
+        v (7,  { .op1 = { .tl = 14, .rr = 9, .wave = 1 }, .op2 = { .tl = 13, .d1 = 12, .sl = 3, .rr = 9, .wave = 1 }, .fb = 7 });
         // 08 PHASE BASS: operators detuned in opposite directions drift through each other.
-        v (8,  { .op1 = { .dt = 7, .tl = 22, .rr = 9 }, .op2 = { .dt = -7, .tl = 8, .rr = 9 }, .fb = 3 });
+        v (8,  { .op1 = { .dt = 7, .tl = 22, .rr = 9 }, .op2 = { .dt = -7, .tl = 11, .rr = 9 }, .fb = 3 });
         // 09 SNAP BASS: bright octave snap, then a plucked decay.
-        v (9,  { .op1 = { .mul = 2, .tl = 18, .d1 = 36, .sl = 15 }, .op2 = { .tl = 6, .d1 = 23, .sl = 15, .rr = 8 }, .fb = 5 });
+        v (9,  { .op1 = { .mul = 2, .tl = 18, .d1 = 36, .sl = 15 }, .op2 = { .tl = 9, .d1 = 23, .sl = 15, .rr = 8 }, .fb = 5 });
         // 10 GROWL OCT DOWN: carrier at x1/2, sounding an octave below the played note, with a growling tremolo on the modulator.
-        v (10, { .op1 = { .tl = 18, .rr = 9, .am = true }, .op2 = { .mul = 0, .tl = 6, .rr = 9 }, .fb = 6, .ams = 1 });
+        v (10, { .op1 = { .tl = 18, .rr = 9, .am = true }, .op2 = { .mul = 0, .tl = 9, .rr = 9 }, .fb = 6, .ams = 1 });
         // 11 GRIT 3-2 BASS: 3:2 modulator to carrier, a gritty spectrum on the note's fundamental.
-        v (11, { .op1 = { .mul = 3, .tl = 22, .rr = 9 }, .op2 = { .mul = 2, .tl = 8, .rr = 9 }, .fb = 4 });
+        v (11, { .op1 = { .mul = 3, .tl = 22, .rr = 9 }, .op2 = { .mul = 2, .tl = 11, .rr = 9 }, .fb = 4 });
         // 12 SWELL BASS: brightness swells in under a soft attack.
-        v (12, { .op1 = { .tl = 22, .ar = 26, .rr = 8 }, .op2 = { .tl = 8, .ar = 34, .rr = 8 }, .fb = 5 });
+        v (12, { .op1 = { .tl = 22, .ar = 26, .rr = 8 }, .op2 = { .tl = 11, .ar = 34, .rr = 8 }, .fb = 5 });
         // 13 OVERMOD BASS: a very deep modulation index.
-        v (13, { .op1 = { .tl = 8, .rr = 9 }, .op2 = { .tl = 10, .rr = 9 }, .fb = 5 });
+        v (13, { .op1 = { .tl = 8, .rr = 9 }, .op2 = { .tl = 13, .rr = 9 }, .fb = 5 });
         // 14 PULSE ACID: half-sine modulator, half-squared carrier, a pulse-like acid line.
-        v (14, { .op1 = { .mul = 2, .tl = 20, .d1 = 28, .sl = 6, .rr = 10, .wave = 2 }, .op2 = { .tl = 8, .d1 = 8, .sl = 2, .rr = 10, .wave = 3 }, .fb = 3 });
+        v (14, { .op1 = { .mul = 2, .tl = 20, .d1 = 28, .sl = 6, .rr = 10, .wave = 2 }, .op2 = { .tl = 11, .d1 = 8, .sl = 2, .rr = 10, .wave = 3 }, .fb = 3 });
         // 15 CLANK BASS: x4.24 clank over a plucked low note.
-        v (15, { .op1 = { .mul = 3, .tl = 24, .d1 = 30, .sl = 15, .coarse = true }, .op2 = { .tl = 6, .d1 = 23, .sl = 15, .rr = 8 } });
+        v (15, { .op1 = { .mul = 3, .tl = 24, .d1 = 30, .sl = 15, .coarse = true }, .op2 = { .tl = 9, .d1 = 23, .sl = 15, .rr = 8 } });
         // 16 VOWEL BASS: squared octave modulator settling into a vowel.
-        v (16, { .op1 = { .mul = 2, .tl = 26, .ar = 40, .d1 = 16, .sl = 4, .rr = 9, .wave = 1 }, .op2 = { .tl = 8, .rr = 9, .wave = 2 }, .fb = 2 });
+        v (16, { .op1 = { .mul = 2, .tl = 26, .ar = 40, .d1 = 16, .sl = 4, .rr = 9, .wave = 1 }, .op2 = { .tl = 11, .rr = 9, .wave = 2 }, .fb = 2 });
         // 17 STAIR BASS: 4x modulator, stepped-sounding overtones.
-        v (17, { .op1 = { .mul = 4, .tl = 28, .rr = 9 }, .op2 = { .tl = 8, .d1 = 14, .sl = 3, .rr = 9, .wave = 1 }, .fb = 3 });
+        v (17, { .op1 = { .mul = 4, .tl = 28, .rr = 9 }, .op2 = { .tl = 11, .d1 = 14, .sl = 3, .rr = 9, .wave = 1 }, .fb = 3 });
         // 18 OPLL BASS: the classic two-operator game-console bass.
-        v (18, { .op1 = { .tl = 26, .d1 = 22, .sl = 6, .rr = 8, .wave = 1 }, .op2 = { .tl = 8, .d1 = 14, .sl = 2, .rr = 8 }, .fb = 5 });
+        v (18, { .op1 = { .tl = 26, .d1 = 22, .sl = 6, .rr = 8, .wave = 1 }, .op2 = { .tl = 11, .d1 = 14, .sl = 2, .rr = 8 }, .fb = 5 });
         // 19 FM BRASS HIT: bright brass burst that dies away.
         v (19, { .op1 = { .tl = 18, .ar = 50, .d1 = 22, .sl = 6 }, .op2 = { .tl = 10, .ar = 56, .d1 = 25, .sl = 15, .rr = 8 }, .fb = 6 });
         // 20 CRUNCH STAB: full feedback squared stab.
@@ -127,8 +127,8 @@ namespace
         v (54, { .op1 = { .mul = 3, .dt = 5, .tl = 24, .d1 = 20, .sl = 15, .coarse = true }, .op2 = { .dt = -4, .tl = 10, .d1 = 21, .sl = 15, .rr = 4 } });
         // 55 SEVEN TWO: 7:2 ratio; the carrier sounds an octave above the played note.
         v (55, { .op1 = { .mul = 7, .tl = 22, .d1 = 22, .sl = 15 }, .op2 = { .mul = 2, .tl = 10, .d1 = 21, .sl = 15, .rr = 5 } });
-        // 56 DARK BELL: soft x2.83 bell on a half-sine carrier.
-        v (56, { .op1 = { .mul = 2, .tl = 34, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 8, .d1 = 21, .sl = 15, .rr = 5, .wave = 2 } });
+        // 56 DARK BELL: soft x2.83 bell, fuller in the low register.
+        v (56, { .op1 = { .mul = 2, .tl = 34, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 8, .d1 = 21, .sl = 15, .rr = 5, .lksLo = 4 } });
         // 57 NOISE SNARE: full feedback at 15x, a noise burst (unpitched).
         v (57, { .op1 = { .mul = 15, .tl = 0, .d1 = 36, .sl = 15 }, .op2 = { .tl = 8, .d1 = 34, .sl = 15, .rr = 9 }, .fb = 7 });
         // 58 FM COWBELL: x4.24 short metallic knock.
@@ -141,18 +141,18 @@ namespace
         v (61, { .op1 = { .mul = 3, .tl = 14, .rr = 8, .wave = 1 }, .op2 = { .tl = 14, .rr = 8, .wave = 1 }, .fb = 6, .pms = 4, .vib = true });
         // 62 BLURB: timbre and pitch wobbling together.
         v (62, { .op1 = { .tl = 16, .rr = 8, .am = true }, .op2 = { .tl = 12, .ar = 50, .rr = 8 }, .fb = 5, .pms = 7, .ams = 3, .vib = true });
-        // 63 ZAV SCREAM: carrier on the octave, full feedback, gliding.
-        v (63, { .op1 = { .tl = 10, .rr = 8, .wave = 1 }, .op2 = { .mul = 2, .tl = 14, .rr = 8, .wave = 1 }, .fb = 7, .pms = 3, .vib = true });
+        // 63 ZAV SCREAM: carrier on the octave, heavy feedback, gliding.
+        v (63, { .op1 = { .tl = 14, .rr = 8, .wave = 1 }, .op2 = { .mul = 2, .tl = 14, .rr = 8, .wave = 1 }, .fb = 6, .pms = 3, .vib = true });
         // 64 SUDSY LEAD: detuned half sines, bubbly.
         v (64, { .op1 = { .dt = 5, .tl = 24, .rr = 8, .wave = 2 }, .op2 = { .tl = 12, .rr = 8, .wave = 2 }, .fb = 4, .pms = 2, .vib = true });
         // 65 WUZZLE LEAD: modulator tremolo and wide vibrato.
         v (65, { .op1 = { .tl = 20, .rr = 8, .am = true }, .op2 = { .tl = 12, .rr = 8 }, .fb = 5, .pms = 5, .ams = 2, .vib = true });
         // 66 SQUARE BUZZ: squared octave modulator with feedback.
         v (66, { .op1 = { .mul = 2, .tl = 14, .rr = 8, .wave = 1 }, .op2 = { .tl = 14, .rr = 8, .wave = 1 }, .fb = 5 });
-        // 67 OVERDRIVE LEAD: full feedback at high index, settling a little.
-        v (67, { .op1 = { .tl = 8, .rr = 8 }, .op2 = { .tl = 14, .d1 = 10, .sl = 2, .rr = 8, .wave = 1 }, .fb = 7, .pms = 3, .vib = true });
-        // 68 HOOVA: opposite detunes and deep vibrato, the hoover.
-        v (68, { .op1 = { .dt = 7, .tl = 16, .rr = 7, .wave = 1 }, .op2 = { .dt = -7, .tl = 12, .rr = 7, .wave = 1 }, .fb = 6, .pms = 6, .vib = true });
+        // 67 OVERDRIVE LEAD: strong feedback at a high index, settling a little.
+        v (67, { .op1 = { .tl = 10, .rr = 8 }, .op2 = { .tl = 14, .d1 = 10, .sl = 2, .rr = 8, .wave = 1 }, .fb = 5, .pms = 3, .vib = true });
+        // 68 HOOVA: opposite detunes and wide vibrato, the hoover.
+        v (68, { .op1 = { .dt = 7, .tl = 16, .rr = 7, .wave = 1 }, .op2 = { .dt = -7, .tl = 12, .rr = 7, .wave = 1 }, .fb = 6, .pms = 5, .vib = true });
         // 69 OVERMOD LEAD: octave modulator at a very deep index.
         v (69, { .op1 = { .mul = 2, .tl = 6, .rr = 8 }, .op2 = { .tl = 14, .rr = 8 }, .fb = 3, .pms = 2, .vib = true });
         // 70 6-1 LEAD: 6x modulator, a reedy odd stack.
@@ -172,7 +172,7 @@ namespace
         // 77 FANTA PAD: detuned octave modulator with tremolo.
         v (77, { .op1 = { .mul = 2, .dt = 5, .tl = 32, .ar = 28, .rr = 5, .am = true }, .op2 = { .tl = 10, .ar = 26, .rr = 5 }, .fb = 3, .pms = 2, .ams = 1, .vib = true });
         // 78 LOW SWELL: a slow, low, fed-back swell.
-        v (78, { .op1 = { .tl = 30, .ar = 22, .rr = 4 }, .op2 = { .tl = 6, .ar = 24, .rr = 4 }, .fb = 4 });
+        v (78, { .op1 = { .tl = 36, .ar = 22, .rr = 4 }, .op2 = { .tl = 6, .ar = 24, .rr = 4 }, .fb = 4 });
         // 79 SCIFI PAD: 5x modulator pulsing with the tremolo.
         v (79, { .op1 = { .mul = 5, .tl = 28, .ar = 22, .rr = 5, .am = true }, .op2 = { .tl = 10, .ar = 26, .rr = 5 }, .ams = 3 });
         // 80 SWEEP PAD: the modulator sweeps up and back down.

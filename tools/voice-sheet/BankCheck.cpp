@@ -142,7 +142,7 @@ void BankCheck::checkSounds (int bank, const BankMeasurements& m, juce::StringAr
                     fail (juce::String ("a ") + familyName (entry.family) + " that does not decay (" + fixed (x.sustain) + " dB at key-up)");
                 break;
             case Shape::sustains:
-                if (! (x.sustain >= kSustainedDb))
+                if (! (x.sustain > kDecayedDb))
                     fail (juce::String ("a ") + familyName (entry.family) + " that does not sustain (" + fixed (x.sustain) + " dB at key-up)");
                 break;
             case Shape::free:

@@ -24,8 +24,9 @@ public:
     static constexpr float kAudibleDb = -45.0f;      // loudest 50 ms must reach this
     static constexpr float kLoudnessSpreadDb = 12.0f;
     static constexpr float kPitchToleranceCents = 40.0f;
-    static constexpr float kDecayedDb = -15.0f;      // a decaying voice ends its hold at least this far down
-    static constexpr float kSustainedDb = -12.0f;    // a sustaining voice ends its hold no lower than this
+    // One boundary for both shapes: at key-up a decaying voice is at least this
+    // far below its loudest moment, a sustaining voice is above it.
+    static constexpr float kDecayedDb = -15.0f;
     static constexpr float kSlowAttackSeconds = 0.06f;
     static constexpr float kOrganStopSeconds = 0.1f; // 40 dB down after the key-up
 

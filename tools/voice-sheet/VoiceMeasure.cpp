@@ -44,11 +44,13 @@ namespace
         return data;
     }
 
-    // Lowest local maximum within 20 dB of the strongest one between 20 Hz and 6 kHz,
-    // refined by a parabola through the log magnitudes around it.
+    // Lowest spectral peak within 20 dB of the strongest one between 25 Hz and 6 kHz.
+    // A peak must be the largest value within a semitone and 8 Hz either side,
+    // so that the sidebands of vibrato and tremolo (5.6 Hz away) are not taken
+    // for partials. Refined by a parabola through the log magnitudes around it.
     float lowestStrongPeak (const std::vector<float>& mag, double binHz)
     {
-        const int lo = std::max (2, (int) (20.0 / binHz));
+        const int lo = std::max (2, (int) (25.0 / binHz));
         const int hi = std::min ((int) mag.size() - 3, (int) (6000.0 / binHz));
         float strongest = 0;
         for (int k = lo; k <= hi; ++k)
@@ -56,19 +58,24 @@ namespace
         if (strongest <= 1e-6f)
             return 0;
         const float threshold = strongest * 0.1f;
+        constexpr double semitone = 1.0594630943592953;
         for (int k = lo; k <= hi; ++k)
         {
             const float m = mag[(size_t) k];
-            if (m >= threshold && m >= mag[(size_t) k - 1] && m >= mag[(size_t) k + 1]
-                && m >= mag[(size_t) k - 2] && m >= mag[(size_t) k + 2])
-            {
-                const double a = std::log (mag[(size_t) k - 1] + 1e-9);
-                const double b = std::log (m + 1e-9);
-                const double c = std::log (mag[(size_t) k + 1] + 1e-9);
-                const double denominator = a - 2 * b + c;
-                const double offset = denominator != 0 ? 0.5 * (a - c) / denominator : 0.0;
-                return (float) ((k + offset) * binHz);
-            }
+            if (m < threshold)
+                continue;
+            const int reach = std::max ((int) std::ceil (8.0 / binHz), (int) std::ceil (k * (semitone - 1.0)));
+            bool isPeak = true;
+            for (int j = std::max (1, k - reach); j <= std::min ((int) mag.size() - 1, k + reach) && isPeak; ++j)
+                isPeak = j == k || mag[(size_t) j] <= m;
+            if (! isPeak)
+                continue;
+            const double a = std::log (mag[(size_t) k - 1] + 1e-9);
+            const double b = std::log (m + 1e-9);
+            const double c = std::log (mag[(size_t) k + 1] + 1e-9);
+            const double denominator = a - 2 * b + c;
+            const double offset = denominator != 0 ? 0.5 * (a - c) / denominator : 0.0;
+            return (float) ((k + offset) * binHz);
         }
         return 0;
     }
@@ -172,12 +179,15 @@ Measurements measure (const Rendering& r)
     }
     m.centroid = total > 0 ? (float) (weighted / total) : 0.0f;
 
-    // The fundamental from a long window once the attack has settled (pitch needs
-    // the steady part: a swelling voice is read near its loudest point).
-    constexpr int pitchOrder = 14;
+    // The fundamental from the steady part: the last 0.68 s of the hold when the
+    // voice is still within 30 dB of its loudest there (long enough to average
+    // vibrato and a growing modulation index), else the 0.34 s after the attack.
+    const bool steadyAtEnd = m.sustain > -30.0f && r.noteOffAt >= (1 << 15);
+    const int pitchOrder = steadyAtEnd ? 15 : 14;
     const int pitchLength = 1 << pitchOrder;
     const int settled = std::max ((int) (0.05 * rate), (attackFrame + 2) * frame);
-    const int pitchStart = std::max (0, std::min (settled, r.noteOffAt - pitchLength));
+    const int pitchStart = steadyAtEnd ? r.noteOffAt - pitchLength
+                                       : std::max (0, std::min (settled, r.noteOffAt - pitchLength));
     m.fundamental = lowestStrongPeak (spectrum (r.held, (size_t) pitchStart, pitchOrder), rate / pitchLength);
     return m;
 }

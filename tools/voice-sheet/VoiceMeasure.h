@@ -22,7 +22,7 @@ struct Measurements
     float sustain = 0;        // dB of the last 100 ms held, relative to the loudest frame
     float release = 0;        // s after key-up to fall 40 dB below the level at key-up
     float centroid = 0;       // Hz, spectral centroid of the first half second
-    float fundamental = 0;    // Hz, lowest strong spectral peak after the attack; 0 if none
+    float fundamental = 0;    // Hz, lowest strong spectral peak of the steady part; 0 if none
 
     std::vector<float> envelope;                 // dBFS per 5 ms frame of the single note
     std::vector<std::vector<float>> spectrogram; // dB per column (hop 10.7 ms), linear bins to 12 kHz

@@ -50,9 +50,9 @@ juce::String csvRow (int bank, int slot, const Measurements& m)
 juce::String caption (int bank, int slot, const Measurements& m)
 {
     const auto& entry = voiceTable (bank)[(size_t) slot];
-    return juce::String (familyName (entry.family)) + "  " + juce::String (m.loudness, 0) + " dB  f0 "
-           + juce::String (m.fundamental, 0) + "  sus " + juce::String (m.sustain, 0) + "  c "
-           + juce::String (m.centroid / 1000.0f, 1) + "k";
+    return juce::String (familyName (entry.family)) + "  " + juce::String (juce::roundToInt (m.loudness)) + " dB  f0 "
+           + juce::String (juce::roundToInt (m.fundamental)) + "  sus " + juce::String (juce::roundToInt (m.sustain))
+           + "  c " + juce::String (m.centroid / 1000.0f, 1) + "k";
 }
 
 bool writePng (const juce::Image& image, const juce::File& file)

@@ -61,7 +61,7 @@ namespace
         { F::brass, 60, 1 },       // 00 Synth Brass
         { F::organ, 60, 1 },       // 01 Jazz Organ
         { F::organ, 60, 1 },       // 02 Pipe Organ 1
-        { F::piano, 60, 1 },       // 03 Piano 1
+        { F::piano, 67, 1 },       // 03 Piano 1
         { F::pluck, 60, 1 },       // 04 Harpsichord 1
         { F::piano, 60, 1 },       // 05 Electric Piano 1
         { F::mallet, 72, 1 },      // 06 Celesta
@@ -223,7 +223,7 @@ namespace
         { F::lead, 67, 1 },        // 59 SAW LEAD
         { F::lead, 67, 1 },        // 60 SQUARE LEAD
         { F::lead, 67, 1 },        // 61 SCREAM LEAD
-        { F::effect, 60, 1 },      // 62 BLURB
+        { F::effect, 60, 0 },      // 62 BLURB: pitch wobbles 1.5 semitones each way
         { F::lead, 67, 1 },        // 63 ZAV SCREAM
         { F::lead, 67, 1 },        // 64 SUDSY LEAD
         { F::lead, 67, 1 },        // 65 WUZZLE LEAD
