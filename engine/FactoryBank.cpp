@@ -68,7 +68,7 @@ namespace
         // 23 Whistle: a pure tone with wide vibrato.
         v (23, { .op1 = { .tl = 60, .ar = 44 }, .op2 = { .tl = 15, .ar = 40, .rr = 8 }, .fb = 2, .pms = 4, .vibDelay = 6, .vib = true });
         // 24 Music Box: inharmonic (x4.24) tine over a long-ringing sine.
-        v (24, { .op1 = { .mul = 3, .tl = 40, .d1 = 28, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 23, .sl = 15, .rr = 5 } });
+        v (24, { .op1 = { .mul = 3, .tl = 34, .d1 = 28, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 23, .sl = 15, .rr = 5 } });
         // 25 Honky-Tonk Piano: operators detuned against each other for the out-of-tune beat.
         v (25, { .op1 = { .dt = 5, .tl = 30, .d1 = 26, .sl = 10, .rr = 7, .lksHi = 4 }, .op2 = { .dt = -3, .tl = 15, .d1 = 22, .sl = 15, .rr = 7 }, .fb = 3 });
         // 26 Toy Piano: metallic 7x ping, short.
@@ -84,7 +84,7 @@ namespace
         // 31 Accordion: reedy with a slow musette wobble.
         v (31, { .op1 = { .dt = 3, .tl = 26, .ar = 46, .rr = 9, .wave = 1 }, .op2 = { .tl = 17, .ar = 46, .rr = 9, .wave = 1 }, .fb = 6, .pms = 1, .vib = true });
         // 32 Glockenspiel: bright x4.24 partial on a sine.
-        v (32, { .op1 = { .mul = 3, .dt = 2, .tl = 34, .d1 = 30, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 6 } });
+        v (32, { .op1 = { .mul = 3, .dt = 2, .tl = 28, .d1 = 30, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 6 } });
         // 33 Hawaiian Guitar: sliding, vibrato-laden pluck.
         v (33, { .op1 = { .tl = 30, .d1 = 16, .sl = 6 }, .op2 = { .tl = 13, .d1 = 21, .sl = 15, .rr = 6 }, .fb = 3, .pms = 3, .vibDelay = 8, .vib = true });
         // 34 Banjo: twangy and short.
@@ -130,7 +130,7 @@ namespace
         // 54 Electric Piano 2: 14x tine ping over a sine body.
         v (54, { .op1 = { .mul = 14, .tl = 44, .d1 = 36, .sl = 15 }, .op2 = { .tl = 13, .d1 = 21, .sl = 15, .rr = 6 } });
         // 55 Glass Celesta: detuned x4.24 partial, glassy.
-        v (55, { .op1 = { .mul = 3, .dt = 5, .tl = 38, .d1 = 26, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 6, .wave = 2 } });
+        v (55, { .op1 = { .mul = 3, .dt = 5, .tl = 32, .d1 = 26, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 6, .wave = 2 } });
         // 56 Bandoneon: reedy half-sine pair with a wobble.
         v (56, { .op1 = { .mul = 2, .tl = 28, .ar = 44, .rr = 9, .wave = 1 }, .op2 = { .tl = 17, .ar = 44, .rr = 9, .wave = 2 }, .fb = 4, .pms = 2, .vib = true });
         // 57 Street Organ: bright pipes with a tremulant.
@@ -142,13 +142,13 @@ namespace
         // 60 Steel Drum 2: x2.83 modulator, a ringing pan.
         v (60, { .op1 = { .mul = 2, .tl = 34, .d1 = 22, .sl = 8, .coarse = true }, .op2 = { .tl = 15, .d1 = 22, .sl = 15, .rr = 7 } });
         // 61 Chimes: inharmonic x4.24 bell partials.
-        v (61, { .op1 = { .mul = 3, .tl = 30, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
+        v (61, { .op1 = { .mul = 3, .tl = 24, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
         // 62 Tubular Bells: x2.83 modulator, long ring.
-        v (62, { .op1 = { .mul = 2, .tl = 32, .d1 = 19, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 13, .d1 = 21, .sl = 15, .rr = 5 } });
+        v (62, { .op1 = { .mul = 2, .tl = 26, .d1 = 19, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 13, .d1 = 21, .sl = 15, .rr = 5 } });
         // 63 Hand Bell: bright x7.07 partial on a sine.
-        v (63, { .op1 = { .mul = 5, .tl = 36, .d1 = 22, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .d1 = 22, .sl = 15, .rr = 5 } });
+        v (63, { .op1 = { .mul = 5, .tl = 30, .d1 = 22, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .d1 = 22, .sl = 15, .rr = 5 } });
         // 64 Carillon: x8.49 partials and a growl of feedback.
-        v (64, { .op1 = { .mul = 6, .tl = 30, .d1 = 18, .sl = 15, .rr = 4, .coarse = true }, .op2 = { .tl = 13, .d1 = 21, .sl = 15, .rr = 4 }, .fb = 2 });
+        v (64, { .op1 = { .mul = 6, .tl = 24, .d1 = 18, .sl = 15, .rr = 4, .coarse = true }, .op2 = { .tl = 13, .d1 = 21, .sl = 15, .rr = 4 }, .fb = 2 });
         // 65 Synth Tom: noisy attack on a falling sine.
         v (65, { .op1 = { .tl = 30, .d1 = 40, .sl = 15 }, .op2 = { .tl = 11, .d1 = 30, .sl = 15, .rr = 8 }, .fb = 7 });
         // 66 Timpani: soft mallet on a low drum.

@@ -112,23 +112,23 @@ namespace
         // 47 VRC7 BUZZ: half-squared full-feedback buzz.
         v (47, { .op1 = { .tl = 16, .rr = 9, .wave = 3 }, .op2 = { .tl = 17, .rr = 9, .wave = 1 }, .fb = 7 });
         // 48 FM BELL: x4.24 bell.
-        v (48, { .op1 = { .mul = 3, .tl = 26, .d1 = 20, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
+        v (48, { .op1 = { .mul = 3, .tl = 21, .d1 = 20, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
         // 49 TUBE BELL: x2.83 tubular bell, louder strike.
-        v (49, { .op1 = { .mul = 2, .tl = 24, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
+        v (49, { .op1 = { .mul = 2, .tl = 19, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
         // 50 CRYSTAL: carrier at 2x, sounding an octave above the played note, with a 7x sparkle.
         v (50, { .op1 = { .mul = 7, .tl = 34, .d1 = 22, .sl = 15, .rr = 4 }, .op2 = { .mul = 2, .tl = 15, .d1 = 21, .sl = 15, .rr = 4 } });
         // 51 CLANG BELL: x7.07 with feedback, harsh.
-        v (51, { .op1 = { .mul = 5, .tl = 20, .d1 = 22, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5 }, .fb = 3 });
+        v (51, { .op1 = { .mul = 5, .tl = 15, .d1 = 22, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5 }, .fb = 3 });
         // 52 BONG: low soft x2.83 bell.
-        v (52, { .op1 = { .mul = 2, .tl = 30, .d1 = 24, .sl = 15, .coarse = true }, .op2 = { .tl = 13, .d1 = 22, .sl = 15, .rr = 5 } });
+        v (52, { .op1 = { .mul = 2, .tl = 25, .d1 = 24, .sl = 15, .coarse = true }, .op2 = { .tl = 13, .d1 = 22, .sl = 15, .rr = 5 } });
         // 53 EXP CLANG: x12.7 modulator, explosive clang.
         v (53, { .op1 = { .mul = 9, .tl = 14, .d1 = 24, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 22, .sl = 15, .rr = 5 }, .fb = 4 });
         // 54 JAVA METAL: detuned x4.24 gamelan metal.
-        v (54, { .op1 = { .mul = 3, .dt = 5, .tl = 24, .d1 = 20, .sl = 15, .coarse = true }, .op2 = { .dt = -4, .tl = 15, .d1 = 21, .sl = 15, .rr = 4 } });
+        v (54, { .op1 = { .mul = 3, .dt = 5, .tl = 19, .d1 = 20, .sl = 15, .coarse = true }, .op2 = { .dt = -4, .tl = 15, .d1 = 21, .sl = 15, .rr = 4 } });
         // 55 SEVEN TWO: 7:2 ratio; the carrier sounds an octave above the played note.
         v (55, { .op1 = { .mul = 7, .tl = 22, .d1 = 22, .sl = 15 }, .op2 = { .mul = 2, .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
         // 56 DARK BELL: soft x2.83 bell, fuller in the low register.
-        v (56, { .op1 = { .mul = 2, .tl = 34, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 13, .d1 = 21, .sl = 15, .rr = 5, .lksLo = 4 } });
+        v (56, { .op1 = { .mul = 2, .tl = 29, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 13, .d1 = 21, .sl = 15, .rr = 5, .lksLo = 4 } });
         // 57 NOISE SNARE: full feedback at 15x, a noise burst (unpitched).
         v (57, { .op1 = { .mul = 15, .tl = 0, .d1 = 36, .sl = 15 }, .op2 = { .tl = 13, .d1 = 34, .sl = 15, .rr = 9 }, .fb = 7 });
         // 58 FM COWBELL: x4.24 short metallic knock.
