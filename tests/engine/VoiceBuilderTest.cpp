@@ -66,5 +66,5 @@ TEST (VoiceBuilder, fineDetuneIsSignAndMagnitude)
 {
     struct Case { int dt; std::uint8_t highNibble; };
     for (const auto& c : { Case { -3, 0xB0 }, Case { 3, 0x30 }, Case { 0, 0x00 }, Case { -7, 0xF0 } })
-        EXPECT_EQ (build ({ .op1 = { .dt = c.dt } })[0] & 0xF0, c.highNibble) << c.dt;
+        EXPECT_EQ (build ({ .op1 = { .dt = c.dt }, .op2 = {} })[0] & 0xF0, c.highNibble) << c.dt;
 }
