@@ -50,11 +50,11 @@ namespace
         // 14 Wood Bass 1: plucked upright, round and short.
         v (14, { .op1 = { .tl = 36, .d1 = 24, .sl = 15 }, .op2 = { .tl = 12, .d1 = 22, .sl = 15, .rr = 8 } });
         // 15 Trumpet: brightness swells in with the modulator, delayed vibrato.
-        v (15, { .op1 = { .tl = 26, .ar = 36, .d1 = 10, .sl = 2, .rr = 8, .lksHi = 4 }, .op2 = { .tl = 17, .ar = 40, .d1 = 8, .sl = 1, .rr = 8 }, .fb = 6, .pms = 2, .vibDelay = 16, .vib = true });
+        v (15, { .op1 = { .tl = 26, .ar = 30, .d1 = 10, .sl = 2, .rr = 8, .lksHi = 4 }, .op2 = { .tl = 17, .ar = 34, .d1 = 8, .sl = 1, .rr = 8 }, .fb = 6, .pms = 2, .vibDelay = 16, .vib = true });
         // 16 Trombone: slower, darker brass.
-        v (16, { .op1 = { .tl = 28, .ar = 33, .d1 = 8, .sl = 2, .rr = 8 }, .op2 = { .tl = 15, .ar = 36, .rr = 8 }, .fb = 5, .pms = 2, .vibDelay = 20, .vib = true });
+        v (16, { .op1 = { .tl = 28, .ar = 28, .d1 = 8, .sl = 2, .rr = 8 }, .op2 = { .tl = 15, .ar = 32, .rr = 8 }, .fb = 5, .pms = 2, .vibDelay = 20, .vib = true });
         // 17 Horn: mellow, soft-edged brass.
-        v (17, { .op1 = { .tl = 34, .ar = 30, .rr = 7 }, .op2 = { .tl = 15, .ar = 32, .rr = 7 }, .fb = 4, .pms = 2, .vibDelay = 20, .vib = true });
+        v (17, { .op1 = { .tl = 34, .ar = 26, .rr = 7 }, .op2 = { .tl = 15, .ar = 30, .rr = 7 }, .fb = 4, .pms = 2, .vibDelay = 20, .vib = true });
         // 18 Soprano Sax: squared-sine reed with feedback edge.
         v (18, { .op1 = { .tl = 28, .ar = 40, .rr = 8, .wave = 1 }, .op2 = { .tl = 17, .ar = 44, .rr = 8 }, .fb = 5, .pms = 3, .vibDelay = 12, .vib = true });
         // 19 Clarinet: 2x modulator on a 1x carrier gives odd harmonics only.
@@ -108,7 +108,7 @@ namespace
         // 43 Bagpipe: buzzy 3x chanter.
         v (43, { .op1 = { .mul = 3, .tl = 30, .ar = 50, .rr = 9, .wave = 1 }, .op2 = { .tl = 19, .ar = 50, .rr = 9, .wave = 1 }, .fb = 6 });
         // 44 Mute Trumpet: nasal, thin brass.
-        v (44, { .op1 = { .mul = 2, .tl = 26, .ar = 40, .rr = 8 }, .op2 = { .tl = 17, .ar = 42, .rr = 8, .wave = 2 }, .fb = 5, .pms = 2, .vibDelay = 14, .vib = true });
+        v (44, { .op1 = { .mul = 2, .tl = 26, .ar = 34, .rr = 8 }, .op2 = { .tl = 12, .ar = 38, .rr = 8, .wave = 2 }, .fb = 5, .pms = 2, .vibDelay = 14, .vib = true });
         // 45 Tenor Sax: breathy, fed-back reed.
         v (45, { .op1 = { .tl = 24, .ar = 38, .rr = 8, .wave = 1 }, .op2 = { .tl = 15, .ar = 40, .rr = 8 }, .fb = 6, .pms = 3, .vibDelay = 14, .vib = true });
         // 46 Jug: a hollow blown "hoo" with breath.
@@ -118,7 +118,7 @@ namespace
         // 48 Ice Block: hard, glassy knock.
         v (48, { .op1 = { .mul = 4, .tl = 30, .d1 = 40, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 32, .sl = 15, .rr = 9 } });
         // 49 Reed Organ: harmonium reeds.
-        v (49, { .op1 = { .tl = 28, .ar = 46, .rr = 10, .wave = 1 }, .op2 = { .tl = 17, .ar = 46, .rr = 10, .wave = 1 }, .fb = 5 });
+        v (49, { .op1 = { .tl = 28, .ar = 46, .rr = 10, .wave = 1 }, .op2 = { .tl = 12, .ar = 46, .rr = 10, .wave = 1 }, .fb = 5 });
         // 50 Electronic Organ: clean drawbar-like tone, light vibrato.
         v (50, { .op1 = { .mul = 2, .tl = 32, .rr = 12, .wave = 1 }, .op2 = { .tl = 17, .rr = 12 }, .pms = 1, .vib = true });
         // 51 Pipe Organ 2: full principal chorus, carrier on the octave.
@@ -188,7 +188,7 @@ namespace
         // 83 Wow Trumpet: brightness opens and closes, a wah mute.
         v (83, { .op1 = { .tl = 24, .ar = 30, .d1 = 20, .sl = 8, .rr = 8 }, .op2 = { .tl = 17, .ar = 44, .rr = 8 }, .fb = 5, .pms = 2, .vibDelay = 16, .vib = true });
         // 84 Tuba: low, round brass.
-        v (84, { .op1 = { .tl = 32, .ar = 36, .rr = 8 }, .op2 = { .tl = 12, .ar = 38, .rr = 8 }, .fb = 3 });
+        v (84, { .op1 = { .tl = 32, .ar = 30, .rr = 8 }, .op2 = { .tl = 12, .ar = 34, .rr = 8 }, .fb = 3 });
         // 85 Alto Sax: squared-sine reed, delayed vibrato.
         v (85, { .op1 = { .tl = 26, .ar = 40, .rr = 8, .wave = 1 }, .op2 = { .tl = 17, .ar = 42, .rr = 8, .wave = 1 }, .fb = 5, .pms = 3, .vibDelay = 12, .vib = true });
         // 86 Bass Clarinet: low odd-harmonic reed.
@@ -204,7 +204,7 @@ namespace
         // 91 Samba Whistle: shrill whistle, warbling.
         v (91, { .op1 = { .tl = 54, .ar = 50 }, .op2 = { .tl = 17, .ar = 50, .rr = 9, .am = true }, .fb = 4, .pms = 5, .ams = 1, .vib = true });
         // 92 Brass Ensemble: detuned section, swelling.
-        v (92, { .op1 = { .dt = 3, .tl = 24, .ar = 34, .d1 = 8, .sl = 2, .rr = 8 }, .op2 = { .dt = -2, .tl = 15, .ar = 36, .rr = 8 }, .fb = 6, .pms = 2, .vibDelay = 18, .vib = true });
+        v (92, { .op1 = { .dt = 3, .tl = 24, .ar = 30, .d1 = 8, .sl = 2, .rr = 8 }, .op2 = { .dt = -2, .tl = 15, .ar = 32, .rr = 8 }, .fb = 6, .pms = 2, .vibDelay = 18, .vib = true });
         // 93 Woodwind Ensemble: soft reeds and flutes together.
         v (93, { .op1 = { .mul = 2, .tl = 34, .ar = 36, .rr = 8, .wave = 1 }, .op2 = { .tl = 15, .ar = 36, .rr = 7 }, .fb = 2, .pms = 2, .vibDelay = 14, .vib = true });
         // 94 Human Voice 1: "aah", soft onset and vibrato.

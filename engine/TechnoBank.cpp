@@ -142,7 +142,7 @@ namespace
         // 62 BLURB: timbre and pitch wobbling together.
         v (62, { .op1 = { .tl = 16, .rr = 8, .am = true }, .op2 = { .tl = 17, .ar = 50, .rr = 8 }, .fb = 5, .pms = 7, .ams = 3, .vib = true });
         // 63 ZAV SCREAM: carrier on the octave, heavy feedback, gliding.
-        v (63, { .op1 = { .tl = 14, .rr = 8, .wave = 1 }, .op2 = { .mul = 2, .tl = 19, .rr = 8, .wave = 1 }, .fb = 6, .pms = 3, .vib = true });
+        v (63, { .op1 = { .tl = 14, .rr = 8, .wave = 1 }, .op2 = { .mul = 2, .tl = 13, .rr = 8, .wave = 1 }, .fb = 6, .pms = 3, .vib = true });
         // 64 SUDSY LEAD: detuned half sines, bubbly.
         v (64, { .op1 = { .dt = 5, .tl = 24, .rr = 8, .wave = 2 }, .op2 = { .tl = 17, .rr = 8, .wave = 2 }, .fb = 4, .pms = 2, .vib = true });
         // 65 WUZZLE LEAD: modulator tremolo and wide vibrato.
