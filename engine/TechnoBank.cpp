@@ -86,7 +86,7 @@ namespace
         // 34 TREMOLO STAB: chopped by a deep tremolo.
         v (34, { .op1 = { .tl = 22, .d1 = 20, .sl = 6 }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 8, .am = true }, .fb = 5, .ams = 3 });
         // 35 SWELL STAB: swells in, then dies.
-        v (35, { .op1 = { .mul = 2, .tl = 22, .ar = 30 }, .op2 = { .tl = 15, .ar = 34, .d1 = 26, .sl = 15, .rr = 8 }, .fb = 4 });
+        v (35, { .op1 = { .mul = 2, .tl = 22, .ar = 26 }, .op2 = { .tl = 15, .ar = 28, .d1 = 26, .sl = 15, .rr = 8 }, .fb = 4 });
         // 36 HOLLOW STAB: half sines, hollow and short.
         v (36, { .op1 = { .mul = 2, .tl = 28, .wave = 2 }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 8, .wave = 2 } });
         // 37 TIN HIT: short x8.49 tin can.
