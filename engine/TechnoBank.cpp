@@ -129,8 +129,8 @@ namespace
         v (55, { .op1 = { .mul = 7, .tl = 22, .d1 = 22, .sl = 15 }, .op2 = { .mul = 2, .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
         // 56 DARK BELL: soft x2.83 bell, fuller in the low register.
         v (56, { .op1 = { .mul = 2, .tl = 29, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 13, .d1 = 21, .sl = 15, .rr = 5, .lksLo = 4 } });
-        // 57 NOISE SNARE: full feedback at 15x, a noise burst (unpitched).
-        v (57, { .op1 = { .mul = 15, .tl = 0, .d1 = 36, .sl = 15 }, .op2 = { .tl = 13, .d1 = 34, .sl = 15, .rr = 9 }, .fb = 7 });
+        // 57 NOISE SNARE: full feedback at 15x held steady (feedback noise needs a loud modulator); the carrier makes the burst (unpitched).
+        v (57, { .op1 = { .mul = 15, .tl = 0 }, .op2 = { .tl = 13, .d1 = 34, .sl = 15, .rr = 9 }, .fb = 7 });
         // 58 FM COWBELL: x4.24 short metallic knock.
         v (58, { .op1 = { .mul = 3, .tl = 30, .d1 = 30, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 30, .sl = 15, .rr = 9, .wave = 1 } });
         // 59 SAW LEAD: feedback saw with delayed vibrato.
@@ -189,8 +189,8 @@ namespace
         v (85, { .op1 = { .mul = 2, .tl = 20, .rr = 8, .am = true }, .op2 = { .mul = 3, .tl = 17, .rr = 8 }, .fb = 2, .ams = 3 });
         // 86 SHIMMER: detuned 7x sparkle over a slow pad.
         v (86, { .op1 = { .mul = 7, .dt = 7, .tl = 34, .ar = 26, .rr = 5, .am = true }, .op2 = { .tl = 15, .ar = 28, .rr = 5 }, .pms = 2, .ams = 1, .vib = true });
-        // 87 SYNBAL: synthetic cymbal, x18.4 full-feedback noise (unpitched).
-        v (87, { .op1 = { .mul = 13, .tl = 0, .d1 = 22, .sl = 15, .coarse = true }, .op2 = { .mul = 5, .tl = 15, .d1 = 20, .sl = 15, .rr = 6, .coarse = true }, .fb = 7 });
+        // 87 SYNBAL: synthetic cymbal, x18.4 full-feedback noise held steady while the carrier decays (unpitched).
+        v (87, { .op1 = { .mul = 13, .tl = 0, .coarse = true }, .op2 = { .mul = 5, .tl = 15, .d1 = 20, .sl = 15, .rr = 6, .coarse = true }, .fb = 7 });
         // 88 NOISE RISER: noise swelling in (unpitched).
         v (88, { .op1 = { .mul = 15, .tl = 6, .ar = 22 }, .op2 = { .tl = 15, .ar = 20 }, .fb = 7 });
         // 89 ROBOT WARBLE: deepest vibrato with a wobbling modulator.
@@ -210,7 +210,7 @@ namespace
         // 96 STATIC STORM: 15x full-feedback noise with tremolo (unpitched).
         v (96, { .op1 = { .mul = 15, .tl = 0, .rr = 6, .am = true }, .op2 = { .mul = 7, .tl = 17, .rr = 6, .coarse = true }, .fb = 7, .ams = 3 });
         // 97 RISING METAL: x7.07 metal whose index rises slowly (inharmonic).
-        v (97, { .op1 = { .mul = 5, .tl = 30, .ar = 20, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .ar = 36, .rr = 5, .coarse = true } });
+        v (97, { .op1 = { .mul = 5, .tl = 18, .ar = 20, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .ar = 36, .rr = 5, .coarse = true } });
         // 98 GLITCH CHIRP: 11x chirp, gone at once (unpitched).
         v (98, { .op1 = { .mul = 11, .tl = 10, .d1 = 40, .sl = 15 }, .op2 = { .tl = 15, .d1 = 36, .sl = 15, .rr = 10 }, .fb = 6 });
         // 99 UFO: deepest vibrato and a slow tremolo, hovering.
