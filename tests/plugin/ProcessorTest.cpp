@@ -37,6 +37,7 @@ TEST (Processor, programChangeSelectsWithinTheCurrentBank)
     h.echo();
 
     h.block (midiAt (programChange (5)));
+    h.block(); // the edit buffer is published before the block's MIDI, so it shows the load one block later
     EXPECT_EQ (h.processor.editBufferVoice(), pss::techno::kPresets[5]);
     h.echo();
     EXPECT_EQ ((int) h.get ("voice"), 105);
