@@ -31,6 +31,7 @@ void VintageFilter::prepare (double hostRate, int maxBlockSize)
     wasp->setSampleRate (sampleRate);
     ms20->setSampleRate (sampleRate);
     clearModels();
+    applyMode();
 
     dryDelay.assign ((size_t) latencySamples() + 1, 0.0f);
     dryDelayIndex = 0;
@@ -61,7 +62,14 @@ void VintageFilter::setUpMode()
 {
     activeType = requestedType;
     activeHighPass = requestedHighPass;
+    applyMode();
+}
 
+// Gives the models the output weights of the active mode and asks for a
+// control update on the next filtered sample. Fresh models from a prepare need
+// it too: they start in low-pass with their construction coefficients.
+void VintageFilter::applyMode()
+{
     static constexpr double highPassMix[5] = { 1, -4, 6, -4, 1 };
     static constexpr double lowPassMix[5] = { 0, 0, 0, 0, 1 };
     std::copy_n (activeHighPass ? highPassMix : lowPassMix, 5, moog->outputMix);

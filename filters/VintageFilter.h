@@ -55,6 +55,7 @@ public:
 private:
     void clearModels();
     void setUpMode();
+    void applyMode();
     void updateModels (float f, float q);
     float makeupGain() const;
     void runDry (float* samples, int n);
