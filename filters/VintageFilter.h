@@ -53,6 +53,8 @@ public:
     int activeFilterType() const { return activeType; }
 
 private:
+    friend struct VintageFilterProbe; // read access for the tests
+
     void clearModels();
     void setUpMode();
     void applyMode();
