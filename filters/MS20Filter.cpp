@@ -1,5 +1,6 @@
 #include "MS20Filter.h"
 
+#include "FastTanh.h"
 #include "GaussianElimination.h"
 
 #include <algorithm>
@@ -282,7 +283,7 @@ namespace dfl
 
     double MS20Filter::amplifierOutput() const
     {
-        return kAmpLimit * std::tanh (u[5] / kAmpLimit);
+        return kAmpLimit * fastTanh (u[5] / kAmpLimit);
     }
 
     double MS20Filter::process (double s)
@@ -343,7 +344,7 @@ namespace dfl
                 for (int j = 0; j < 4; ++j)
                     jac[i][j] = core[i][j];
 
-            const double th = std::tanh (u[5] / kAmpLimit);
+            const double th = fastTanh (u[5] / kAmpLimit);
             const double q = kAmpLimit * th;
             const double dq = 1.0 - th * th;
             const double vd = q - u[4];
