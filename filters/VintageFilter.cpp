@@ -79,6 +79,7 @@ void VintageFilter::applyMode()
     wasp->mode = mode;
     ms20->mode = mode;
     controlCountdown = 0;
+    modelsCurrent = false;
 }
 
 void VintageFilter::process (float* samples, int n, const Settings& settings)
@@ -184,6 +185,14 @@ float VintageFilter::tick (float x, float cutoff, float resonance)
 
 void VintageFilter::updateModels (float f, float q)
 {
+    // The setters are pure functions of f and q: with both unchanged since the
+    // last update of these models, they would recompute the same state.
+    if (modelsCurrent && f == updatedCutoff && q == updatedResonance)
+        return;
+    modelsCurrent = true;
+    updatedCutoff = f;
+    updatedResonance = q;
+
     moog->SetCutoff (f);
     moog->SetResonance (q);
 

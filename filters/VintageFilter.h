@@ -87,6 +87,8 @@ private:
 
     float gain = 1.0f;             // makeup gain in force
     int maxBlock = 0;              // host samples the oversampler was prepared for
+    bool modelsCurrent = false;    // the models hold the settings of the last update
+    float updatedCutoff = 0.0f, updatedResonance = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (VintageFilter)
 };
