@@ -21,7 +21,8 @@ namespace
     // The whole processor at 44.1 kHz: twelve notes held, the sub-octave layer
     // on, one filter type and mode at a resonance. Arguments: type (0 to 5),
     // mode (0 LPF, 1 HPF), resonance in percent. The counter rt is the
-    // real-time factor (seconds of audio per second of processing).
+    // real-time factor (seconds of audio per second of processing), and
+    // ns_per_sample the time per host sample (shown with a unit suffix of s).
     void pluginProcessor (benchmark::State& state)
     {
         PluginProcessor p;
@@ -47,8 +48,8 @@ namespace
         }
         const double samples = (double) state.iterations() * kBlock;
         state.counters["rt"] = benchmark::Counter (samples / kHostRate, benchmark::Counter::kIsRate);
-        state.counters["ns/sample"] = benchmark::Counter (samples * 1e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["ns_per_sample"] = benchmark::Counter (samples * 1e-9,
+                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 } // namespace
 
