@@ -337,12 +337,18 @@ namespace dfl
             iterations = iter + 1;
 
             double res[6];
-            double jac[6][6] = {};
+            double jac[6][6];
             double core[4][4];
             coreCurrents (u, vc, a, res, core);
             for (int i = 0; i < 4; ++i)
+            {
                 for (int j = 0; j < 4; ++j)
                     jac[i][j] = core[i][j];
+                jac[i][4] = jac[i][5] = 0.0;
+            }
+            for (int j = 0; j < 4; ++j)
+                jac[4][j] = 0.0;
+            jac[5][0] = jac[5][1] = jac[5][2] = 0.0;
 
             const double th = fastTanh (u[5] / kAmpLimit);
             const double q = kAmpLimit * th;
