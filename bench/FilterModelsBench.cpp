@@ -57,6 +57,15 @@ struct MoogDrive
     float tick (float x, float, float) { f->Process (&x, 1); return x; }
 };
 
+// The ladder on the library's tanh: the straightforward version the fast
+// saturator replaces.
+struct MoogLibmDrive
+{
+    std::unique_ptr<TessalyMoogT<TessalyLibmTanhSat>> f = std::make_unique<TessalyMoogT<TessalyLibmTanhSat>> ((float) kRate);
+    void control (float c, float r) { f->SetCutoff (c); f->SetResonance (r); }
+    float tick (float x, float, float) { f->Process (&x, 1); return x; }
+};
+
 struct DiodeDrive
 {
     dfl::DiodeLadderFilter f;
@@ -136,11 +145,13 @@ void runModel (benchmark::State& state)
 }
 
 void MoogLadder (benchmark::State& state) { runModel<MoogDrive> (state); }
+void MoogLadderLibmTanh (benchmark::State& state) { runModel<MoogLibmDrive> (state); }
 void DiodeLadder (benchmark::State& state) { runModel<DiodeDrive> (state); }
 void Sh101Ladder (benchmark::State& state) { runModel<Sh101Drive> (state); }
 
 } // namespace
 
 BENCHMARK (MoogLadder)->DenseRange (0, 3);
+BENCHMARK (MoogLadderLibmTanh)->DenseRange (0, 3);
 BENCHMARK (DiodeLadder)->DenseRange (0, 3);
 BENCHMARK (Sh101Ladder)->DenseRange (0, 3);

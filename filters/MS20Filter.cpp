@@ -1,5 +1,6 @@
 #include "MS20Filter.h"
 
+#include "FastTanh.h"
 #include "GaussianElimination.h"
 
 #include <algorithm>
@@ -282,7 +283,7 @@ namespace dfl
 
     double MS20Filter::amplifierOutput() const
     {
-        return kAmpLimit * std::tanh (u[5] / kAmpLimit);
+        return kAmpLimit * fastTanh (u[5] / kAmpLimit);
     }
 
     double MS20Filter::process (double s)
@@ -336,14 +337,20 @@ namespace dfl
             iterations = iter + 1;
 
             double res[6];
-            double jac[6][6] = {};
+            double jac[6][6];
             double core[4][4];
             coreCurrents (u, vc, a, res, core);
             for (int i = 0; i < 4; ++i)
+            {
                 for (int j = 0; j < 4; ++j)
                     jac[i][j] = core[i][j];
+                jac[i][4] = jac[i][5] = 0.0;
+            }
+            for (int j = 0; j < 4; ++j)
+                jac[4][j] = 0.0;
+            jac[5][0] = jac[5][1] = jac[5][2] = 0.0;
 
-            const double th = std::tanh (u[5] / kAmpLimit);
+            const double th = fastTanh (u[5] / kAmpLimit);
             const double q = kAmpLimit * th;
             const double dq = 1.0 - th * th;
             const double vd = q - u[4];

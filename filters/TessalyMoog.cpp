@@ -97,10 +97,11 @@ typename TessalyMoogT<Sat>::PassResult TessalyMoogT<Sat>::RunPass (double x, con
     // Loop input; (1 + k) keeps the pass band at unity as the resonance rises.
     const double u = ((1.0 + k) * x - k * (((L.C1 * s1 + L.C2 * s2) + L.C3 * s3) + L.C4 * s4)) * L.D;
     r.u = u;
-    r.ratio[4] = secantGain (u);
 
     // Input saturator, anti-aliased through its antiderivative.
-    r.F = Sat::logCosh (u * invSatScale) * satScaleSq;
+    double logCoshU;
+    Sat::secantAndLogCosh (u * invSatScale, r.ratio[4], logCoshU);
+    r.F = logCoshU * satScaleSq;
     double b;
     if (! antiAliasing)
         b = satScale * Sat::curve (invSatScale * u);
@@ -125,8 +126,12 @@ typename TessalyMoogT<Sat>::PassResult TessalyMoogT<Sat>::RunPass (double x, con
         double y = gains[i] * linearIn + holds[i] * s;
         for (int n = 0; n < newtonIterations; ++n)
         {
-            const double A = Sat::curve (invSatScale * y);
-            const double delta = ((in - satScale * A) * (-g) + (y - s)) / ((1.0 - A * A) * g + 1.0);
+            // A = tanh(invSatScale y) = p / q; the step
+            // ((in - satScale A) (-g) + (y - s)) / ((1 - A^2) g + 1) with both
+            // sides multiplied by q^2, so that one division remains.
+            double p, q;
+            Sat::curveParts (invSatScale * y, p, q);
+            const double delta = ((in * q - satScale * p) * (-g) + (y - s) * q) * q / ((q * q - p * p) * g + q * q);
             y = y - delta;
             if (std::abs (delta) < 1e-10)
                 break;
@@ -184,3 +189,4 @@ void TessalyMoogT<Sat>::reset()
 }
 
 template class TessalyMoogT<TessalyTanhSat>;
+template class TessalyMoogT<TessalyLibmTanhSat>;

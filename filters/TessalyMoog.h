@@ -1,17 +1,30 @@
 #pragma once
 
+#include "FastTanh.h"
 #include "LadderFilterBase.h"
 
 #include <cmath>
 
-// The tanh curve of the ladder's transistor pairs, with the two pieces the
-// solver needs: the secant gain through the origin and the antiderivative.
+// The tanh curve of the ladder's transistor pairs, with the pieces the solver
+// needs: the secant gain through the origin and the antiderivative. The curve
+// is dfl::fastTanh, within a few units in the last place of the library tanh
+// (which TessalyLibmTanhSat keeps as the reference).
 struct TessalyTanhSat
 {
-    static double curve (double w) { return std::tanh (w); }
+    static double curve (double w) { return dfl::fastTanh (w); }
+
+    // tanh(w) as the quotient n / m, for callers that can fold the division
+    // into one of their own.
+    static void curveParts (double w, double& n, double& m) { dfl::tanhParts (w, n, m); }
 
     // tanh(w) / w, exactly 1 close to the origin.
-    static double secant (double w) { return std::abs (w) < 1e-8 ? 1.0 : std::tanh (w) / w; }
+    static double secant (double w)
+    {
+        const double a = std::abs (w);
+        if (a < 1e-8)
+            return 1.0;
+        return a < 0.55 ? nearOrigin (a) : outside (a, std::exp (-2.0 * a));
+    }
 
     // log cosh(w) as |w| + log(1 + e^-2|w|) - ln 2; the log1p term is below the
     // resolution of the sum once |w| exceeds 20 and is skipped there.
@@ -21,6 +34,49 @@ struct TessalyTanhSat
         if (a <= 20.0)
             a = a + std::log1p (std::exp (-2.0 * a));
         return a - 0.6931471805599453;
+    }
+
+    // secant(w) and logCosh(w) together, sharing the one exp.
+    static void secantAndLogCosh (double w, double& sec, double& lc)
+    {
+        const double a = std::abs (w);
+        const double e = std::exp (-2.0 * a);
+        lc = (a <= 20.0 ? a + std::log1p (e) : a) - 0.6931471805599453;
+        sec = a < 1e-8 ? 1.0 : (a < 0.55 ? nearOrigin (a) : outside (a, e));
+    }
+
+private:
+    static double nearOrigin (double a)
+    {
+        const double z = a * a;
+        return dfl::tanhRatioNumerator (z) / dfl::tanhRatioDenominator (z);
+    }
+
+    // tanh(a) / a for a >= 0.55 from e = exp(-2a); NaN stays NaN.
+    static double outside (double a, double e)
+    {
+        return a > 22.0 ? 1.0 / a : (1.0 - e) / ((1.0 + e) * a);
+    }
+};
+
+// The same curve straight from the library's tanh, log1p and exp: the
+// reference the fast saturator is measured against.
+struct TessalyLibmTanhSat
+{
+    static double curve (double w) { return std::tanh (w); }
+    static void curveParts (double w, double& n, double& m) { n = std::tanh (w); m = 1.0; }
+    static double secant (double w) { return std::abs (w) < 1e-8 ? 1.0 : std::tanh (w) / w; }
+    static double logCosh (double w)
+    {
+        double a = std::abs (w);
+        if (a <= 20.0)
+            a = a + std::log1p (std::exp (-2.0 * a));
+        return a - 0.6931471805599453;
+    }
+    static void secantAndLogCosh (double w, double& sec, double& lc)
+    {
+        sec = secant (w);
+        lc = logCosh (w);
     }
 };
 
@@ -94,5 +150,6 @@ private:
 };
 
 extern template class TessalyMoogT<TessalyTanhSat>;
+extern template class TessalyMoogT<TessalyLibmTanhSat>;
 
 using TessalyMoog = TessalyMoogT<TessalyTanhSat>;

@@ -31,6 +31,7 @@ void VintageFilter::prepare (double hostRate, int maxBlockSize)
     wasp->setSampleRate (sampleRate);
     ms20->setSampleRate (sampleRate);
     clearModels();
+    applyMode();
 
     dryDelay.assign ((size_t) latencySamples() + 1, 0.0f);
     dryDelayIndex = 0;
@@ -61,7 +62,14 @@ void VintageFilter::setUpMode()
 {
     activeType = requestedType;
     activeHighPass = requestedHighPass;
+    applyMode();
+}
 
+// Gives the models the output weights of the active mode and asks for a
+// control update on the next filtered sample. Fresh models from a prepare need
+// it too: they start in low-pass with their construction coefficients.
+void VintageFilter::applyMode()
+{
     static constexpr double highPassMix[5] = { 1, -4, 6, -4, 1 };
     static constexpr double lowPassMix[5] = { 0, 0, 0, 0, 1 };
     std::copy_n (activeHighPass ? highPassMix : lowPassMix, 5, moog->outputMix);
@@ -71,6 +79,7 @@ void VintageFilter::setUpMode()
     wasp->mode = mode;
     ms20->mode = mode;
     controlCountdown = 0;
+    modelsCurrent = false;
 }
 
 void VintageFilter::process (float* samples, int n, const Settings& settings)
@@ -176,6 +185,14 @@ float VintageFilter::tick (float x, float cutoff, float resonance)
 
 void VintageFilter::updateModels (float f, float q)
 {
+    // The setters are pure functions of f and q: with both unchanged since the
+    // last update of these models, they would recompute the same state.
+    if (modelsCurrent && f == updatedCutoff && q == updatedResonance)
+        return;
+    modelsCurrent = true;
+    updatedCutoff = f;
+    updatedResonance = q;
+
     moog->SetCutoff (f);
     moog->SetResonance (q);
 

@@ -53,8 +53,11 @@ public:
     int activeFilterType() const { return activeType; }
 
 private:
+    friend struct VintageFilterProbe; // read access for the tests
+
     void clearModels();
     void setUpMode();
+    void applyMode();
     void updateModels (float f, float q);
     float makeupGain() const;
     void runDry (float* samples, int n);
@@ -84,6 +87,8 @@ private:
 
     float gain = 1.0f;             // makeup gain in force
     int maxBlock = 0;              // host samples the oversampler was prepared for
+    bool modelsCurrent = false;    // the models hold the settings of the last update
+    float updatedCutoff = 0.0f, updatedResonance = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (VintageFilter)
 };

@@ -1,5 +1,7 @@
 #include "WaspFilter.h"
 
+#include "FastTanh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -66,7 +68,7 @@ namespace dfl
         // near either rail.
         inline AmpCurrent amplifier (double iabc, double u, double y, double vTop)
         {
-            const double v = std::tanh (u * kAmpTanhScale);
+            const double v = fastTanh (u * kAmpTanhScale);
             const double mid = 0.8635 * iabc * v;
             const double dMid = 0.8635 * iabc * (1.0 - v * v) * kAmpTanhScale;
             const double aTop = -5.4144 * iabc * u - 7.2e-8 * u - 1.13642 * iabc + 9.17e-8 - 170.11701 * iabc * iabc;
@@ -77,14 +79,14 @@ namespace dfl
             double lo = 0.0, dLo = 0.0;
             if (y < 0.6093 + 0.6)
             {
-                const double th = std::tanh (30.14 * (y - 0.6093));
+                const double th = fastTanh (30.14 * (y - 0.6093));
                 lo = (1.0 - th) * 0.5;
                 dLo = -15.07 * (1.0 - th * th);
             }
             double hi = 0.0, dHi = 0.0;
             if (y > vTop - 1.2)
             {
-                const double th = std::tanh (16.0255 * (y - vTop));
+                const double th = fastTanh (16.0255 * (y - vTop));
                 hi = (1.0 + th) * 0.5;
                 dHi = 8.01275 * (1.0 - th * th);
             }

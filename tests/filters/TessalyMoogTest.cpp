@@ -142,11 +142,11 @@ TEST (TessalyMoog, equal_successive_loop_inputs_take_the_midpoint_saturator)
         f.prevAntideriv = TessalyTanhSat::logCosh (u * f.invSatScale) * f.satScaleSq;
         const auto r = f.RunPass (u, gains);
         EXPECT_EQ (r.u, u);
-        EXPECT_EQ (r.b, f.satScale * std::tanh (u * f.invSatScale)) << "u " << u;
+        EXPECT_EQ (r.b, f.satScale * TessalyTanhSat::curve (u * f.invSatScale)) << "u " << u;
 
         // Just inside the threshold the midpoint is still used.
         f.prevU = u - 6.0e-5;
-        EXPECT_EQ (f.RunPass (u, gains).b, f.satScale * std::tanh (0.5 * (u + f.prevU) * f.invSatScale));
+        EXPECT_EQ (f.RunPass (u, gains).b, f.satScale * TessalyTanhSat::curve (0.5 * (u + f.prevU) * f.invSatScale));
     }
 }
 

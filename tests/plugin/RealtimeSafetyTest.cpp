@@ -87,3 +87,33 @@ TEST (RealtimeSafety, processBlockAllocatesNothingOnAnyPath)
         h.echo();
     }
 }
+
+TEST (RealtimeSafety, everyFilterTypeAndModeAndTheirSwitchesAllocateNothing)
+{
+    if (! allocationCounter::available())
+        GTEST_SKIP() << "allocation counting is off under sanitizers";
+
+    ProcessorHarness h (44100.0, 256);
+    allocationsIn (h);
+    h.echo();
+    std::vector<juce::MidiMessage> chord;
+    for (int k = 0; k < 12; ++k)
+        chord.push_back (juce::MidiMessage::noteOn (1, 40 + 3 * k, (juce::uint8) 110));
+    h.set ("sub", 1);
+    h.set ("filterResonance", 1.0f);
+    EXPECT_EQ (allocationsIn (h, chord), 0u);
+
+    // Every type in both modes, reached by a type change, then a mode change
+    // alone, with the cutoff moving; and back through Off.
+    for (int type : { 1, 2, 3, 4, 5, 0, 3, 1, 5, 2, 4 })
+    {
+        for (int mode : { 0, 1 })
+        {
+            h.set ("filterType", (float) type);
+            h.set ("filterMode", (float) mode);
+            h.set ("filterCutoff", mode == 0 ? 150.0f : 12000.0f);
+            EXPECT_EQ (allocationsIn (h), 0u) << "type " << type << " mode " << mode;
+            EXPECT_EQ (allocationsIn (h), 0u) << "type " << type << " mode " << mode << " (following block)";
+        }
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cmath>
+
+namespace dfl
+{
+    // tanh(w) / w near the origin from Lambert's continued fraction cut after
+    // the term 15, in z = w^2: relative error below 1e-18 for |w| < 0.55.
+    inline double tanhRatioNumerator (double z) { return ((36.0 * z + 6930.0) * z + 270270.0) * z + 2027025.0; }
+    inline double tanhRatioDenominator (double z) { return (((z + 630.0) * z + 51975.0) * z + 945945.0) * z + 2027025.0; }
+
+    // tanh(w) as the quotient n / m, within a few units in the last place of
+    // the library's tanh: w itself below |w| = 1e-9, the continued fraction
+    // below |w| = 0.55, one exp
+    // above (tanh |w| = (1 - e) / (1 + e) with e = exp(-2 |w|)), exactly +-1
+    // beyond 22. NaN stays NaN. Callers that divide anyway can fold the
+    // division into their own.
+    inline void tanhParts (double w, double& n, double& m)
+    {
+        const double a = std::abs (w);
+        if (a < 1e-9)
+        {
+            // tanh(w) = w (1 - w^2 / 3 ...) rounds to w: a quiet ladder costs nothing.
+            n = w;
+            m = 1.0;
+        }
+        else if (a < 0.55)
+        {
+            const double z = w * w;
+            n = w * tanhRatioNumerator (z);
+            m = tanhRatioDenominator (z);
+        }
+        else if (a > 22.0)
+        {
+            n = std::copysign (1.0, w);
+            m = 1.0;
+        }
+        else
+        {
+            const double e = std::exp (-2.0 * a);
+            n = std::copysign (1.0 - e, w);
+            m = 1.0 + e;
+        }
+    }
+
+    inline double fastTanh (double w)
+    {
+        double n, m;
+        tanhParts (w, n, m);
+        return n / m;
+    }
+} // namespace dfl

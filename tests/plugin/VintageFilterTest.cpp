@@ -1,0 +1,370 @@
+#include "ProcessorHarness.h"
+#include "VintageFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <type_traits>
+#include <vector>
+
+// Read access to the filter's models and block state.
+struct VintageFilterProbe
+{
+    static auto& moog (VintageFilter& f) { return *f.moog; }
+    static auto& diode (VintageFilter& f) { return *f.diode; }
+    static auto& sh101 (VintageFilter& f) { return *f.sh101; }
+    static auto& wasp (VintageFilter& f) { return *f.wasp; }
+    static auto& ms20 (VintageFilter& f) { return *f.ms20; }
+    static float gain (const VintageFilter& f) { return f.gain; }
+    static bool highPass (const VintageFilter& f) { return f.activeHighPass; }
+    static float cutoff (const VintageFilter& f) { return std::exp (f.logCutoff); }
+};
+
+namespace
+{
+    using Probe = VintageFilterProbe;
+
+    std::vector<float> noise (int n, float amplitude, unsigned seed = 1)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> d (-amplitude, amplitude);
+        std::vector<float> x ((size_t) n);
+        for (auto& v : x)
+            v = d (rng);
+        return x;
+    }
+
+    // Runs the whole signal through the filter in blocks of the given size.
+    std::vector<float> run (VintageFilter& f, std::vector<float> x, const VintageFilter::Settings& s, int block)
+    {
+        for (int start = 0; start < (int) x.size(); start += block)
+            f.process (x.data() + start, std::min (block, (int) x.size() - start), s);
+        return x;
+    }
+
+    // Seeds the smoothed cutoff and resonance with the settings' values: a block
+    // of no samples stores the targets and a prepare takes them over.
+    void prepareSettled (VintageFilter& f, double rate, int block, const VintageFilter::Settings& s)
+    {
+        f.process (nullptr, 0, s);
+        f.prepare (rate, block);
+    }
+
+    // One sample through a model copy; the SH-101 record runs with fixed settings.
+    double stepModel (TessalyMoog& m, double x) { float v = (float) x; m.Process (&v, 1); return (double) v; }
+    double stepModel (dfl::DiodeLadderFilter& m, double x) { return m.getSample (x); }
+    double stepModel (Sh101State& s, double x) { return (double) sh101Step (s, (float) x, 1000.0f, 0.5f, 176400.0f, false); }
+    double stepModel (dfl::WaspFilter& m, double x) { return m.process (x); }
+    double stepModel (dfl::MS20Filter& m, double x) { return m.process (x); }
+
+    void clearModel (TessalyMoog& m) { m.reset(); }
+    void clearModel (dfl::DiodeLadderFilter& m) { m.reset(); }
+    void clearModel (Sh101State& s) { s.clear(); }
+    void clearModel (dfl::WaspFilter& m) { m.reset(); }
+    void clearModel (dfl::MS20Filter& m) { m.reset(); }
+
+    // Two models (copies, so the originals stay as they are) with the same
+    // settings are in the same state when they answer a probe signal alike.
+    template <typename Model>
+    bool sameState (Model p, Model q)
+    {
+        for (float v : noise (64, 0.5f, 7))
+            if (stepModel (p, (double) v) != stepModel (q, (double) v))
+                return false;
+        return true;
+    }
+
+    template <typename Model>
+    bool isCleared (const Model& m)
+    {
+        Model cleared = m;
+        clearModel (cleared);
+        return sameState (m, cleared);
+    }
+
+    // Calls fn with the filter's model of a type (1 to 5).
+    template <typename Fn>
+    auto withModel (VintageFilter& f, int type, Fn&& fn)
+    {
+        switch (type)
+        {
+            case VintageFilter::moogLadder: return fn (Probe::moog (f));
+            case VintageFilter::tb303: return fn (Probe::diode (f));
+            case VintageFilter::sh101Filter: return fn (Probe::sh101 (f));
+            case VintageFilter::waspFilter: return fn (Probe::wasp (f));
+            default: return fn (Probe::ms20 (f));
+        }
+    }
+
+    bool allFinite (const std::vector<float>& x)
+    {
+        for (float v : x)
+            if (! std::isfinite (v))
+                return false;
+        return true;
+    }
+
+    float peak (const std::vector<float>& x, size_t from = 0)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < x.size(); ++i)
+            m = std::max (m, std::abs (x[i]));
+        return m;
+    }
+} // namespace
+
+TEST (VintageFilter, offDelaysByExactlyTheOversamplerLatencyWithoutDcBlocking)
+{
+    struct Case { double rate; int factor; };
+    for (const Case c : { Case { 44100.0, 4 }, Case { 96000.0, 2 }, Case { 192000.0, 1 } })
+    {
+        VintageFilter f;
+        f.prepare (c.rate, 128);
+        const int L = f.latencySamples();
+        if (c.factor > 1)
+            EXPECT_GT (L, 0) << c.rate;
+        else
+            EXPECT_EQ (L, 0) << c.rate;
+
+        // A DC offset that a DC blocker would take away.
+        auto in = noise (3000, 0.5f);
+        for (auto& v : in)
+            v += 0.4f;
+        const auto out = run (f, in, { VintageFilter::off, false, 2000.0f, 0.0f }, 100);
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ (out[i], i < (size_t) L ? 0.0f : in[i - (size_t) L]) << c.rate << " at " << i;
+    }
+}
+
+TEST (VintageFilter, hostRatesRunTheModelsAtTheOversampledRate)
+{
+    struct Case { double host, model; };
+    for (const Case c : { Case { 44100.0, 176400.0 }, Case { 96000.0, 192000.0 }, Case { 192000.0, 192000.0 } })
+    {
+        VintageFilter f;
+        f.prepare (c.host, 64);
+        EXPECT_EQ (f.modelRate(), c.model) << c.host;
+        EXPECT_EQ (Probe::moog (f).sampleRate, (float) c.model) << c.host;
+        EXPECT_EQ (Probe::diode (f).sampleRate, c.model) << c.host;
+        EXPECT_EQ (Probe::wasp (f).getSampleRate(), c.model) << c.host;
+        EXPECT_EQ (Probe::ms20 (f).getSampleRate(), c.model) << c.host;
+
+        // A 1 kHz sine through the Moog low-pass far above its cutoff comes out
+        // at the host rate, not the model rate: it keeps its frequency.
+        auto x = std::vector<float> ((size_t) c.host / 5);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.1f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) i / c.host);
+        const auto y = run (f, x, { VintageFilter::moogLadder, false, 10000.0f, 0.0f }, 64);
+        EXPECT_NEAR (measureFrequency (y, c.host, y.size() / 4, y.size()), 1000.0, 1.0) << c.host;
+    }
+}
+
+TEST (VintageFilter, cutoffBelowTheRangeIsHeldAt20HzAndTheTb303At200)
+{
+    VintageFilter f;
+    const VintageFilter::Settings s { VintageFilter::tb303, false, 5.0f, 0.3f };
+    prepareSettled (f, 44100.0, 64, s);
+    auto x = noise (64, 0.1f);
+    f.process (x.data(), 64, s);
+
+    EXPECT_NEAR (Probe::cutoff (f), 20.0f, 1e-4f);
+    EXPECT_EQ (Probe::diode (f).cutoff, 200.0);
+    EXPECT_NEAR (Probe::moog (f).cutoff, 20.0f, 1e-4f);
+    EXPECT_NEAR (Probe::wasp (f).cutoff, 20.0, 1e-4);
+    EXPECT_NEAR (Probe::ms20 (f).cutoff, 20.0, 1e-4);
+
+    // Above the range: 20 kHz.
+    f.process (nullptr, 0, { VintageFilter::tb303, false, 90000.0f, 0.3f });
+    f.prepare (44100.0, 64);
+    f.process (x.data(), 64, { VintageFilter::tb303, false, 90000.0f, 0.3f });
+    EXPECT_NEAR (Probe::cutoff (f), 20000.0f, 0.01f);
+    EXPECT_NEAR (Probe::diode (f).cutoff, 20000.0, 0.01);
+}
+
+TEST (VintageFilter, makeupGainCancelsTheTabulatedLoss)
+{
+    struct Case { int type; bool highPass; float resonance; float gain; };
+    const Case cases[] = {
+        { VintageFilter::tb303, false, 1.0f, 17.179f },      // 24.7 dB
+        { VintageFilter::moogLadder, true, 1.0f, 0.2138f },  // -13.4 dB
+        { VintageFilter::sh101Filter, false, 0.25f, 1.3335f }, // 2.5 dB, between two steps
+        { VintageFilter::waspFilter, false, 0.7f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        VintageFilter f;
+        const VintageFilter::Settings s { c.type, c.highPass, 1000.0f, c.resonance };
+        prepareSettled (f, 44100.0, 32, s);
+        auto x = noise (32, 0.1f);
+        f.process (x.data(), 32, s);
+        EXPECT_NEAR (Probe::gain (f), c.gain, c.gain * 2e-4f) << c.type << " " << c.highPass;
+    }
+}
+
+TEST (VintageFilter, emptyBlocksAndBlocksBeforePrepareAreUntouched)
+{
+    const auto in = noise (256, 1.0f);
+    const VintageFilter::Settings s { VintageFilter::ms20Filter, true, 500.0f, 1.0f };
+
+    VintageFilter unprepared;
+    auto x = in;
+    unprepared.process (x.data(), 256, s);
+    EXPECT_EQ (x, in);
+    EXPECT_EQ (unprepared.latencySamples(), 0);
+
+    VintageFilter f;
+    f.prepare (44100.0, 256);
+    x = in;
+    f.process (x.data(), 0, s);
+    f.process (x.data(), -5, s);
+    EXPECT_EQ (x, in);
+    // Nothing ran: the type is still Off.
+    EXPECT_EQ (f.activeFilterType(), VintageFilter::off);
+}
+
+TEST (VintageFilter, blocksLongerThanThePreparedMaximumAreFilteredWhole)
+{
+    const auto in = noise (2000, 0.5f);
+    for (int type : { VintageFilter::off, VintageFilter::moogLadder, VintageFilter::waspFilter })
+    {
+        const VintageFilter::Settings s { type, false, 800.0f, 0.6f };
+        VintageFilter small, large;
+        prepareSettled (small, 44100.0, 64, s);
+        prepareSettled (large, 44100.0, 2000, s);
+        const auto a = run (small, in, s, 2000);
+        const auto b = run (large, in, s, 2000);
+        ASSERT_EQ (a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR (a[i], b[i], 1e-6f) << type << " at " << i;
+        EXPECT_GT (peak (a, 200), 0.01f) << type;
+    }
+}
+
+TEST (VintageFilter, modeChangeKeepsTheModelStateAndSwitchesTheOutputAtOnce)
+{
+    // At 192 kHz the models run at the host rate, so one host sample is one model step.
+    const auto drive = noise (4000, 0.8f, 3);
+    for (int type = VintageFilter::moogLadder; type < VintageFilter::typeCount; ++type)
+    {
+        const VintageFilter::Settings lp { type, false, 1200.0f, 0.7f };
+        auto hp = lp;
+        hp.highPass = true;
+
+        VintageFilter f;
+        prepareSettled (f, 192000.0, 256, lp);
+        run (f, drive, lp, 256);
+        withModel (f, type, [] (auto& m) { EXPECT_FALSE (isCleared (m)); });
+
+        // The model as it was, stepped once by hand in high-pass with the same input.
+        float x = 0.3f;
+        const float cutoff = Probe::cutoff (f);
+        bool same = withModel (f, type, [&] (auto& model) {
+            auto before = model;
+            f.process (&x, 1, hp);
+            using M = std::decay_t<decltype (model)>;
+            if constexpr (std::is_same_v<M, TessalyMoog>)
+            {
+                const double mix[5] = { 1, -4, 6, -4, 1 };
+                std::copy_n (mix, 5, before.outputMix);
+                stepModel (before, (double) (0.3f * Probe::gain (f)));
+            }
+            else if constexpr (std::is_same_v<M, Sh101State>)
+                sh101Step (before, 0.3f, cutoff, 0.7f, 192000.0f, true);
+            else
+            {
+                before.mode = 1.0;
+                stepModel (before, (double) 0.3f);
+            }
+            return sameState (before, model);
+        });
+        EXPECT_TRUE (same) << "type " << type;
+        EXPECT_TRUE (Probe::highPass (f));
+    }
+}
+
+TEST (VintageFilter, typeChangeClearsTheModels)
+{
+    const auto drive = noise (3000, 1.0f, 5);
+    for (int from = VintageFilter::moogLadder; from < VintageFilter::typeCount; ++from)
+    {
+        for (int to : { (int) VintageFilter::off, from % 5 + 1 })
+        {
+            const VintageFilter::Settings s { from, from == VintageFilter::tb303, 900.0f, 0.8f };
+            VintageFilter f;
+            prepareSettled (f, 44100.0, 256, s);
+            run (f, drive, s, 256);
+            withModel (f, from, [&] (auto& m) { ASSERT_FALSE (isCleared (m)) << from << ": driving left no state"; });
+
+            // One block of the new type: the old model is not ticked any more.
+            auto t = s;
+            t.type = to;
+            float x = 0.0f;
+            f.process (&x, 1, t);
+            EXPECT_EQ (f.activeFilterType(), to);
+            for (int m = VintageFilter::moogLadder; m < VintageFilter::typeCount; ++m)
+                if (m != to)
+                    withModel (f, m, [&] (auto& model) { EXPECT_TRUE (isCleared (model)) << from << " -> " << to << ": model " << m; });
+        }
+    }
+}
+
+TEST (VintageFilter, stressedModelsStayFiniteAndBounded)
+{
+    // Loud input (+-10 noise and a square), full resonance, the cutoff jumping
+    // between the ends of its range every block, the mode flipping now and then.
+    auto loud = noise (44100, 10.0f, 9);
+    for (size_t i = 0; i < loud.size(); i += 2)
+        loud[i] = ((i / 150) % 2) ? 10.0f : -10.0f;
+
+    for (int type = VintageFilter::moogLadder; type < VintageFilter::typeCount; ++type)
+    {
+        for (float resonance : { 1.0f, 0.5f })
+        {
+            VintageFilter f;
+            f.prepare (44100.0, 64);
+            std::vector<float> y = loud;
+            for (int start = 0, blockIndex = 0; start < (int) y.size(); start += 64, ++blockIndex)
+            {
+                const VintageFilter::Settings s { type, (blockIndex / 37) % 2 == 1,
+                                                  blockIndex % 2 ? 20000.0f : 20.0f, resonance };
+                f.process (y.data() + start, std::min (64, (int) y.size() - start), s);
+            }
+            EXPECT_TRUE (allFinite (y)) << type;
+            EXPECT_LT (peak (y), 200.0f) << type << " res " << resonance;
+
+            // After the storm, silence dies away or at most keeps a bounded ringing.
+            std::vector<float> quiet (44100, 0.0f);
+            quiet = run (f, quiet, { type, false, 20000.0f, resonance }, 64);
+            EXPECT_TRUE (allFinite (quiet)) << type;
+            EXPECT_LT (peak (quiet, 22050), 50.0f) << type << " res " << resonance;
+        }
+    }
+}
+
+TEST (VintageFilter, everyTypeSwitchedMidNoteThroughTheProcessor)
+{
+    ProcessorHarness h (44100.0, 256);
+    h.set ("sub", 2);
+    h.set ("filterResonance", 1.0f);
+    std::vector<std::pair<int, juce::MidiMessage>> notes;
+    for (int k = 0; k < 12; ++k)
+        notes.push_back ({ 0, juce::MidiMessage::noteOn (1, 36 + 5 * k, (juce::uint8) 127) });
+    h.render (256, notes);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int type = 0; type < VintageFilter::typeCount; ++type)
+        {
+            h.set ("filterType", (float) type);
+            h.set ("filterMode", (float) ((type + round) % 2));
+            for (int b = 0; b < 8; ++b)
+            {
+                h.set ("filterCutoff", b % 2 ? 20000.0f : 20.0f + 400.0f * (float) round);
+                const auto y = h.block();
+                ASSERT_TRUE (allFinite (y)) << "type " << type << " round " << round;
+                ASSERT_LE (peak (y), 1.0f);
+            }
+        }
+    }
+}
