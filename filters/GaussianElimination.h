@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 namespace dfl
@@ -9,11 +10,12 @@ namespace dfl
     // return b holds x and a is overwritten. A column without a usable pivot
     // (singular or non-finite system) leaves that unknown at 0 and the function
     // returns false; the other unknowns are still solved.
-    template <int N>
-    bool gaussSolve (double (&a)[N][N], double (&b)[N])
+    template <std::size_t Size>
+    bool gaussSolve (double (&a)[Size][Size], double (&b)[Size])
     {
+        constexpr int N = static_cast<int> (Size);
         bool regular = true;
-        double invPivot[N];
+        double invPivot[Size];
 
         for (int col = 0; col < N; ++col)
         {

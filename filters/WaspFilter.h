@@ -57,7 +57,7 @@ namespace dfl
         // Amplifier bias current for a cutoff in Hz at the current rate.
         double biasCurrentFor (double cutoffHz) const;
 
-        template <int N>
+        template <std::size_t N>
         static bool solveLinear (double (&a)[N][N], double (&b)[N]) { return gaussSolve<N> (a, b); }
 
         // Settings, read at control rate (cutoff every sample through the bias).
