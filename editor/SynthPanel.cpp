@@ -1,19 +1,509 @@
 #include "SynthPanel.h"
 
+#include "FactoryBank.h"
+#include "PluginProcessor.h"
+#include "TechnoBank.h"
 #include "Theme.h"
+
+#include <cmath>
 
 namespace editor
 {
+namespace
+{
 
-SynthPanel::SynthPanel (Model& m) : model (&m) {}
+const juce::Colour kRowCaption { 0xffcfd4e2 };
+const juce::Colour kNumberBox { 0xff3a4052 };
+
+bool inside (juce::Rectangle<float> area, juce::Point<float> p)
+{
+    return p.x >= area.getX() && p.x < area.getRight() && p.y >= area.getY() && p.y < area.getBottom();
+}
+
+using Row = SynthPanel::DeepRow;
+
+// A row over `width` bits at `shift` of byte `index`.
+Row bitField (const char* label, int op, int min, int max, int index, int shift, int width, int link = -1,
+              bool inverted = false)
+{
+    const int mask = (1 << width) - 1;
+    const auto i = (size_t) index;
+    Row row;
+    row.label = label;
+    row.op = op;
+    row.min = min;
+    row.max = max;
+    row.link = link;
+    row.inverted = inverted;
+    row.get = [i, shift, mask] (const pss::VoiceRecord& v) { return (v[i] >> shift) & mask; };
+    row.set = [i, shift, mask] (pss::VoiceRecord& v, int value)
+    { v[i] = (std::uint8_t) ((v[i] & ~(mask << shift)) | ((value & mask) << shift)); };
+    return row;
+}
+
+// Sign and magnitude in the high nibble: 0..7 up, 9..15 down by 1..7, 8 also 0.
+Row fineDetune (int op)
+{
+    const auto i = (size_t) op;
+    Row row;
+    row.label = "Fine detune";
+    row.op = op;
+    row.min = -7;
+    row.max = 7;
+    row.get = [i] (const pss::VoiceRecord& v)
+    {
+        const int n = v[i] >> 4;
+        return n < 8 ? n : 8 - n;
+    };
+    row.set = [i] (pss::VoiceRecord& v, int value)
+    {
+        const int n = value >= 0 ? value : 8 - value;
+        v[i] = (std::uint8_t) ((v[i] & 0x0F) | ((n & 0x0F) << 4));
+    };
+    return row;
+}
+
+juce::Path waveIcon (float x, int waveform)
+{
+    juce::Path p;
+    p.startNewSubPath (x + 2.0f, 306.5f);
+    for (int n = 1; n <= 24; ++n)
+    {
+        const float s = std::sin (juce::MathConstants<float>::twoPi * (float) n / 24.0f);
+        float f = 0.0f;
+        switch (waveform)
+        {
+            case 0: f = -15.0f * s; break;
+            case 1: f = -15.0f * std::abs (s) * s; break;
+            case 2: f = -15.0f * juce::jmax (s, 0.0f); break;
+            default: f = -15.0f * juce::jmax (std::abs (s) * s, 0.0f); break;
+        }
+        p.lineTo (x + 2.0f + 13.0f * (float) n / 24.0f, 306.5f + 0.38f * f);
+    }
+    return p;
+}
+
+} // namespace
+
+std::vector<SynthPanel::DeepRow> SynthPanel::deepRows()
+{
+    std::vector<DeepRow> table;
+    for (int op = 0; op < 2; ++op)
+    {
+        table.push_back (bitField ("Frequency", op, 0, 15, 0 + op, 0, 4, 4 + op));
+        table.push_back (fineDetune (op));
+        table.push_back (bitField ("Coarse +600c", op, 0, 1, 8 + op, 6, 1));
+        table.push_back (bitField ("Attack", op, 0, 63, 6 + op, 0, 6, 0 + op));
+        table.push_back (bitField ("Decay 1", op, 0, 63, 8 + op, 0, 6));
+        table.push_back (bitField ("Sustain level", op, 0, 15, 12 + op, 4, 4, -1, true));
+        table.push_back (bitField ("Decay 2", op, 0, 63, 10 + op, 0, 6, 2 + op));
+        table.push_back (bitField ("Release", op, 0, 15, 12 + op, 0, 4));
+        table.push_back (bitField ("Sustain rel.", op, 0, 15, 19 + op, 0, 4));
+        table.push_back (bitField ("Rate scaling", op, 0, 3, 6 + op, 6, 2));
+        table.push_back (bitField ("Level scale lo", op, 0, 15, 4 + op, 0, 4));
+        table.push_back (bitField ("Level scale hi", op, 0, 15, 4 + op, 4, 4));
+        table.push_back (bitField ("AM enable", op, 0, 1, 8 + op, 7, 1));
+    }
+    table.push_back (bitField ("Feedback", -1, 0, 7, 14, 3, 3, 6));
+    table.push_back (bitField ("PM sens", -1, 0, 7, 15, 4, 3));
+    table.push_back (bitField ("AM sens", -1, 0, 3, 15, 0, 2));
+    table.push_back (bitField ("Vib delay", -1, 0, 127, 21, 0, 7));
+    return table;
+}
+
+SynthPanel::SynthPanel (Model& m) : model (&m), rows (deepRows()) {}
+
+juce::Rectangle<float> SynthPanel::panelRow (int r) { return { 10.0f, 30.0f + 33.0f * (float) r, 304.0f, 30.0f }; }
+
+juce::Rectangle<float> SynthPanel::deepRow (int i)
+{
+    if (i < 2 * kOperatorRows)
+    {
+        const int op = i / kOperatorRows;
+        return { 10.0f + 156.0f * (float) op, 50.0f + 19.0f * (float) (i % kOperatorRows), 148.0f, 19.0f };
+    }
+    const int j = i - 2 * kOperatorRows;
+    return { 10.0f + 156.0f * (float) (j % 2), 338.0f + 19.0f * (float) (j / 2), 148.0f, 19.0f };
+}
+
+juce::Rectangle<float> SynthPanel::waveButton (int op, int w)
+{
+    return { (op == 0 ? 82.0f : 238.0f) + 19.0f * (float) w, 299.0f, 17.0f, 15.0f };
+}
+
+int SynthPanel::panelRowAt (juce::Point<float> p)
+{
+    for (int r = 0; r < 9; ++r)
+        if (inside (panelRow (r), p))
+            return r;
+    return -1;
+}
+
+int SynthPanel::deepRowAt (juce::Point<float> p)
+{
+    for (int i = 0; i < 2 * kOperatorRows + 4; ++i)
+        if (inside (deepRow (i), p))
+            return i;
+    return -1;
+}
+
+float SynthPanel::deepStep (const DeepRow& row)
+{
+    return juce::jmax (kDeepSweep / (float) (row.max - row.min + 1), kDeepMinStep);
+}
+
+int SynthPanel::deepValue (int i) const
+{
+    const auto& row = rows[(size_t) i];
+    if (row.link >= 0)
+        return juce::roundToInt (model->panel[(size_t) row.link]->value);
+    return row.get (model->processor->editBufferVoice());
+}
+
+void SynthPanel::pushChanges (const pss::VoiceRecord& changed)
+{
+    const auto current = model->processor->editBufferVoice();
+    for (size_t i = 0; i < pss::VoiceRecord::kSize; ++i)
+        if (changed[i] != current[i])
+            model->processor->pushVoiceEdit ((int) i, changed[i]);
+}
+
+void SynthPanel::randomise()
+{
+    if (! randomSeeded)
+    {
+        random.setSeedRandomly();
+        randomSeeded = true;
+    }
+
+    auto voice = model->processor->editBufferVoice();
+    constexpr int kDrawn[] { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 19, 20, 21 };
+    for (const int index : kDrawn)
+    {
+        const int r = random.nextInt (200);
+        const auto& source = r < 100 ? pss::rom::kPresets[(size_t) r] : pss::techno::kPresets[(size_t) (r - 100)];
+        voice[(size_t) index] = source[(size_t) index];
+    }
+
+    // The carrier must speak: a quick enough attack and a moderate level.
+    voice[7] = (std::uint8_t) ((voice[7] & 0xC0) | juce::jmax (voice[7] & 0x3F, 28));
+    voice[3] = (std::uint8_t) ((voice[3] & 0x80) | juce::jlimit (8, 24, voice[3] & 0x7F));
+
+    pushChanges (voice);
+
+    const int values[9] {
+        voice[6] & 0x3F,
+        voice[7] & 0x3F,
+        voice[10] & 0x3F,
+        voice[11] & 0x3F,
+        voice[0] & 0x0F,
+        voice[1] & 0x0F,
+        (voice[14] >> 3) & 7,
+        juce::jmax (0, 99 - (voice[2] & 0x7F)),
+        juce::jmax (0, 99 - (voice[3] & 0x7F)),
+    };
+    for (size_t r = 0; r < 9; ++r)
+    {
+        auto* parameter = model->panel[r]->parameter;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) values[r]));
+    }
+}
+
+void SynthPanel::mouseDown (const juce::MouseEvent& e)
+{
+    const auto p = e.position;
+    if (inside (panelTab, p) || inside (deepTab, p))
+    {
+        model->deepPage = inside (deepTab, p);
+        repaint();
+        return;
+    }
+
+    if (! model->deepPage)
+    {
+        if (const int r = panelRowAt (p); r >= 0)
+        {
+            model->focusRow = r;
+            dragHorizontal = false;
+            dragBound = model->panel[(size_t) r].get();
+            dragStart = dragBound->value;
+            dragStep = kPanelStep;
+            dragBound->attachment.beginGesture();
+            if (model->onChange)
+                model->onChange();
+        }
+        return;
+    }
+
+    if (inside (randomButton, p))
+    {
+        randomise();
+        repaint();
+        return;
+    }
+
+    for (int op = 0; op < 2; ++op)
+        for (int w = 0; w < 4; ++w)
+            if (inside (waveButton (op, w), p))
+            {
+                const int index = 10 + op;
+                const auto voice = model->processor->editBufferVoice();
+                model->processor->pushVoiceEdit (index, (std::uint8_t) ((voice[(size_t) index] & 0x3F) | (w << 6)));
+                repaint();
+                return;
+            }
+
+    if (const int i = deepRowAt (p); i >= 0)
+    {
+        const auto& row = rows[(size_t) i];
+        dragRow = i;
+        if (row.link < 0)
+        {
+            dragStartValue = row.get (model->processor->editBufferVoice());
+            return;
+        }
+        dragBound = model->panel[(size_t) row.link].get();
+        dragStart = dragBound->value;
+        dragStartValue = juce::roundToInt (dragStart);
+        dragHorizontal = true;
+        dragStep = deepStep (row);
+        dragBound->attachment.beginGesture();
+    }
+}
+
+void SynthPanel::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto offset = e.position - e.mouseDownPosition;
+    if (dragBound != nullptr)
+    {
+        const int d = dragHorizontal ? juce::roundToInt (offset.x) : -juce::roundToInt (offset.y);
+        const auto change = (float) std::round ((float) d / dragStep);
+        dragBound->attachment.setValueAsPartOfGesture (
+            juce::jlimit (dragBound->min(), dragBound->max(), dragStart + change));
+        return;
+    }
+    if (dragRow < 0)
+        return;
+
+    const auto& row = rows[(size_t) dragRow];
+    const int travel = juce::roundToInt (offset.x);
+    const int v = juce::jlimit (row.min, row.max,
+                                dragStartValue + (int) std::round ((float) travel / deepStep (row)));
+    auto voice = model->processor->editBufferVoice();
+    if (row.get (voice) == v)
+        return;
+    row.set (voice, v);
+    pushChanges (voice);
+    repaint();
+}
+
+void SynthPanel::mouseUp (const juce::MouseEvent&)
+{
+    if (dragBound != nullptr)
+        dragBound->attachment.endGesture();
+    dragBound = nullptr;
+    dragRow = -1;
+}
+
+void SynthPanel::mouseMove (const juce::MouseEvent& e)
+{
+    bool changed = false;
+    if (model->deepPage && inside (randomButton, e.position) != inside (randomButton, lastMouse))
+        changed = true;
+    lastMouse = e.position;
+
+    const int row = model->deepPage ? -1 : panelRowAt (e.position);
+    const int deep = model->deepPage ? deepRowAt (e.position) : -1;
+    if (row != hoverRow || deep != hoverDeep)
+        changed = true;
+    hoverRow = row;
+    hoverDeep = deep;
+    if (changed)
+        repaint();
+}
+
+void SynthPanel::mouseExit (const juce::MouseEvent&)
+{
+    hoverRow = hoverDeep = -1;
+    lastMouse = {};
+    repaint();
+}
 
 void SynthPanel::paint (juce::Graphics& g)
 {
-    const auto frame = getLocalBounds().toFloat();
+    const auto& fonts = theme::Fonts::get();
+    const auto bounds = getLocalBounds().toFloat();
+
     g.setColour (theme::step2);
-    g.fillRoundedRectangle (frame, 4.0f);
+    g.fillRoundedRectangle (bounds, 4.0f);
     g.setColour (theme::rule);
-    g.drawRoundedRectangle (frame.reduced (0.5f), 4.0f, 1.0f);
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 4.0f, 1.0f);
+
+    g.setColour (theme::textDim);
+    g.setFont (fonts.panel (12.0f, true).withExtraKerningFactor (0.14f));
+    g.drawText ("DIGITAL SYNTHESIZER", juce::Rectangle<float> (12, 5, 180, 16), juce::Justification::centredLeft,
+                false);
+
+    g.setFont (fonts.panelSemi (12.0f).withExtraKerningFactor (0.08f));
+    for (const bool deep : { false, true })
+    {
+        const auto area = deep ? deepTab : panelTab;
+        const bool active = deep == model->deepPage;
+        g.setColour (active ? theme::text : theme::textDim);
+        g.drawText (deep ? "DEEP EDIT" : "PANEL", area, juce::Justification::centred, false);
+        if (active)
+        {
+            g.setColour (theme::blue);
+            g.drawRoundedRectangle (area.reduced (0.5f), 3.0f, 1.0f);
+        }
+    }
+
+    const auto voice = model->processor->editBufferVoice();
+    if (model->deepPage)
+        paintDeepPage (g, voice);
+    else
+        paintPanelPage (g, voice);
+}
+
+void SynthPanel::paintPanelPage (juce::Graphics& g, const pss::VoiceRecord& voice)
+{
+    const auto& fonts = theme::Fonts::get();
+    for (int r = 0; r < 9; ++r)
+    {
+        const auto area = panelRow (r);
+        const float y = area.getY();
+        const bool focused = r == model->focusRow;
+        if (focused)
+        {
+            g.setColour (theme::blue.withAlpha ((juce::uint8) 0x1a));
+            g.fillRoundedRectangle (area, 3.0f);
+            g.setColour (theme::blue);
+            g.drawRoundedRectangle (area.reduced (0.5f), 3.0f, 1.0f);
+        }
+        else if (r == hoverRow)
+        {
+            g.setColour (theme::step3);
+            g.fillRoundedRectangle (area, 3.0f);
+        }
+
+        const juce::Rectangle<float> box (16, y + 6, 18, 18);
+        g.setColour (focused ? theme::orange : kNumberBox);
+        g.drawRoundedRectangle (box.reduced (0.5f), 2.0f, 1.0f);
+        g.setColour (focused ? theme::orange : theme::textDim);
+        g.setFont (fonts.panel (11.5f, true));
+        g.drawText (juce::String (r), box, juce::Justification::centred, false);
+
+        g.setColour (kRowCaption);
+        g.setFont (fonts.panel (15.0f, false).withExtraKerningFactor (0.03f));
+        g.drawText (juce::String (kPanelNames[(size_t) r]).toUpperCase(), juce::Rectangle<float> (44, y, 270, 30),
+                    juce::Justification::centredLeft, false);
+
+        if (kPanelOp[(size_t) r] >= 0)
+        {
+            g.setColour (theme::textFaint);
+            g.setFont (fonts.panelSemi (11.0f).withExtraKerningFactor (0.08f));
+            g.drawText ("OP" + juce::String (kPanelOp[(size_t) r] + 1), juce::Rectangle<float> (230, y, 40, 30),
+                        juce::Justification::centredLeft, false);
+        }
+
+        g.setColour (theme::text);
+        g.setFont (fonts.panelSemi (15.0f));
+        g.drawText (juce::String (juce::roundToInt (model->panel[(size_t) r]->value)),
+                    juce::Rectangle<float> (10, y, 296, 30), juce::Justification::centredRight, false);
+    }
+
+    g.setColour (theme::rule);
+    g.fillRect (10.0f, 332.0f, 304.0f, 1.0f);
+    g.fillRect (238.0f, 332.0f, 1.0f, 58.0f);
+
+    constexpr float k = 60.8f / 63.0f;
+    for (int op = 0; op < 2; ++op)
+    {
+        const float A = (float) voice.attackRate (op);
+        const float D1 = (float) voice.decay1Rate (op);
+        const float D2 = (float) voice.decay2Rate (op);
+        const float L = (float) voice.sustainLevel (op);
+        const float R = (float) voice.releaseRate (op);
+        const float a = (63.0f - A) * k;
+        const float b = juce::jmin (228.0f, a + (63.0f - D1) * k);
+        const float s = 54.0f - 3.2f * (15.0f - L);
+        const float e = s + D2 * (54.0f - s) / 63.0f;
+        const float c = juce::jmin (304.0f, 228.0f + (60.0f - 4.0f * R) * k);
+
+        juce::Path envelope;
+        envelope.startNewSubPath (10.0f, 386.0f);
+        envelope.lineTo (10.0f + a, 338.0f);
+        envelope.lineTo (10.0f + b, 332.0f + s);
+        envelope.lineTo (238.0f, 332.0f + e);
+        envelope.lineTo (10.0f + c, 386.0f);
+        g.setColour (op == 0 ? theme::egModulator : theme::blueText);
+        g.strokePath (envelope, juce::PathStrokeType (1.4f));
+    }
+}
+
+void SynthPanel::paintDeepPage (juce::Graphics& g, const pss::VoiceRecord& voice)
+{
+    const auto& fonts = theme::Fonts::get();
+
+    g.setColour (theme::textDim);
+    g.setFont (fonts.panel (11.0f, true).withExtraKerningFactor (0.14f));
+    g.drawText ("OP1 MODULATOR", juce::Rectangle<float> (10, 30, 148, 14), juce::Justification::centredLeft, false);
+    g.drawText ("OP2 CARRIER", juce::Rectangle<float> (166, 30, 148, 14), juce::Justification::centredLeft, false);
+    g.drawText ("COMMON", juce::Rectangle<float> (10, 320, 148, 14), juce::Justification::centredLeft, false);
+    g.setColour (theme::rule);
+    g.fillRect (10.0f, 45.0f, 148.0f, 1.0f);
+    g.fillRect (166.0f, 45.0f, 148.0f, 1.0f);
+    g.fillRect (10.0f, 335.0f, 304.0f, 1.0f);
+
+    for (int i = 0; i < (int) rows.size(); ++i)
+    {
+        const auto& row = rows[(size_t) i];
+        const auto area = deepRow (i);
+        const float x = area.getX(), y = area.getY();
+        const int v = row.link >= 0 ? juce::roundToInt (model->panel[(size_t) row.link]->value) : row.get (voice);
+
+        g.setColour (i == hoverDeep ? theme::text : kRowCaption);
+        g.setFont (fonts.panel (12.5f, false));
+        g.drawText (row.label, juce::Rectangle<float> (x, y, 70, 19), juce::Justification::centredLeft, false);
+
+        g.setColour (theme::step3);
+        g.fillRoundedRectangle (x + 72, y + 7.5f, 50, 4, 2.0f);
+        const float bar = juce::jmax (0.0f, (float) (v - row.min) * 50.0f / (float) (row.max - row.min));
+        g.setColour (theme::blue);
+        g.fillRoundedRectangle (x + 72, y + 7.5f, bar, 4, 2.0f);
+
+        g.setColour (theme::text);
+        g.setFont (fonts.panelSemi (12.5f));
+        g.drawText (juce::String (row.inverted ? 15 - v : v), juce::Rectangle<float> (x + 124, y, 24, 19),
+                    juce::Justification::centredRight, false);
+    }
+
+    g.setColour (kRowCaption);
+    g.setFont (fonts.panel (12.5f, false));
+    g.drawText ("Waveform", juce::Rectangle<float> (10, 297, 70, 19), juce::Justification::centredLeft, false);
+    g.drawText ("Waveform", juce::Rectangle<float> (166, 297, 70, 19), juce::Justification::centredLeft, false);
+
+    for (int op = 0; op < 2; ++op)
+        for (int w = 0; w < 4; ++w)
+        {
+            const auto area = waveButton (op, w);
+            const bool current = voice.waveform (op) == w;
+            g.setColour (current ? theme::blue.withAlpha ((juce::uint8) 0x2e) : theme::step3);
+            g.fillRoundedRectangle (area, 2.0f);
+            g.setColour (current ? theme::blue : theme::rule);
+            g.drawRoundedRectangle (area.reduced (0.5f), 2.0f, 1.0f);
+            g.setColour (theme::text);
+            g.strokePath (waveIcon (area.getX(), w), juce::PathStrokeType (1.2f));
+        }
+
+    const bool hovered = inside (randomButton, lastMouse) && isMouseOver();
+    g.setColour (hovered ? theme::step3 : theme::step1);
+    g.fillRoundedRectangle (randomButton, 3.0f);
+    g.setColour (hovered ? theme::blue : theme::rule);
+    g.drawRoundedRectangle (randomButton.reduced (0.5f), 3.0f, 1.0f);
+    g.setColour (theme::text);
+    g.setFont (fonts.panelSemi (11.5f).withExtraKerningFactor (0.08f));
+    g.drawText ("RANDOM", randomButton, juce::Justification::centred, false);
 }
 
 } // namespace editor

@@ -4,21 +4,86 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 namespace editor
 {
 
-// The voice browser: one bank of 100 voices as a grid of names, and the USER
-// bank's buttons. For now only its frame.
+// The voice browser: one bank of 100 voices as a grid of numbered names, a
+// click selecting the voice, and the USER bank's SAVE, RENAME, DELETE, MOVE UP
+// and MOVE DOWN with their dialogs.
 class VoiceChart : public juce::Component
 {
 public:
+    // Hit areas include their left and top edges, not their right and bottom ones.
+    static inline const std::array<juce::Rectangle<float>, 3> bankTabs {
+        juce::Rectangle<float> { 62, 4, 62, 20 }, juce::Rectangle<float> { 128, 4, 104, 20 },
+        juce::Rectangle<float> { 236, 4, 46, 20 }
+    };
+    static inline const juce::Rectangle<float> saveButton { 514, 4, 64, 20 };
+    static inline const juce::Rectangle<float> renameButton { 10, 370, 78, 22 };
+    static inline const juce::Rectangle<float> deleteButton { 94, 370, 78, 22 };
+    static inline const juce::Rectangle<float> moveUpButton { 178, 370, 78, 22 };
+    static inline const juce::Rectangle<float> moveDownButton { 262, 370, 78, 22 };
+
+    static constexpr float kCellX = 10.0f, kCellY = 30.0f;
+    static constexpr float kColumnPitch = 114.4f, kRowPitch = 16.7f, kCellWidth = 110.4f;
+    static constexpr int kRows = 20;
+    static constexpr int kDialogMinWidth = 360;
+    static constexpr int kNameLength = 16;
+
+    static constexpr std::array<const char*, 3> bankNames { "FACTORY", "TECHNO/ELECTRO", "USER" };
+
     explicit VoiceChart (Model&);
 
+    static juce::Rectangle<float> cell (int i);
+    static int cellAt (juce::Point<float>); // first cell containing the point, or -1
+
+    // Whether the global voice number n names a voice shown in the grid.
+    static bool cellExists (int n);
+
+    // The name shown for global voice n: its program name without the bank and
+    // number, upper-cased; "-" for a missing voice.
+    juce::String cellName (int n) const;
+
+    // The current USER slot, or -1 when the voice is not a USER voice.
+    int currentUserSlot() const;
+
+    // What SAVE proposes: the name (empty for an empty slot) and the slot.
+    juce::String proposedName() const;
+    int proposedSlot() const;
+
+    // The save dialog's slot list: "05  NAME" for each USER slot.
+    juce::StringArray slotItems() const;
+
+    // The dialogs, each added to this chart's parent and entered modally; null
+    // when the chart has no parent to show it in. The window deletes itself when dismissed.
+    juce::AlertWindow* openSaveDialog();
+    juce::AlertWindow* openRenameDialog (int slot);
+    juce::AlertWindow* openDeleteDialog (int slot);
+
+    // What the dialogs do with their answer (1 confirms, anything else does nothing).
+    void answerSave (int result, int slot, const juce::String& name);
+    void answerRename (int result, int slot, const juce::String& name);
+    void answerDelete (int result, int slot);
+
     void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
 
     Model* model;
+    int hoverCell = -1;
+    juce::Point<float> lastMouse;
 
 private:
+    juce::String slotName (int slot) const;
+    void moveUserVoice (int slot, int delta);
+    std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& message,
+                                                   const juce::String& confirm);
+    juce::AlertWindow* show (std::unique_ptr<juce::AlertWindow>, std::function<void (VoiceChart&, juce::AlertWindow&, int)>);
+    void button (juce::Graphics&, juce::Rectangle<float> area, const char* label, bool enabled) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceChart)
 };
 
