@@ -156,7 +156,7 @@ TEST (VintageFilter, hostRatesRunTheModelsAtTheOversampledRate)
         for (size_t i = 0; i < x.size(); ++i)
             x[i] = 0.1f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) i / c.host);
         const auto y = run (f, x, { VintageFilter::moogLadder, false, 10000.0f, 0.0f }, 64);
-        EXPECT_NEAR (measureFrequency (y, c.host, y.size() / 4, y.size()), 1000.0, 1.0) << c.host;
+        EXPECT_NEAR (measureFrequency (y, y.size() / 4, c.host), 1000.0, 1.0) << c.host;
     }
 }
 

@@ -25,7 +25,7 @@ namespace
         juce::AudioBuffer<float> buffer (2, kBlockSize);
         juce::MidiBuffer none;
         processor->processBlock (buffer, none);  // loads the voice and its switches
-        processor->handleUpdateNowIfNeeded();    // the host parameters follow, as on the message thread
+        processor->handleAsyncUpdate();          // the host parameters follow, as on the message thread
         processor->processBlock (buffer, none);
 
         std::vector<float> out;
