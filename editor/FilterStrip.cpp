@@ -44,6 +44,8 @@ juce::PopupMenu FilterStrip::typeMenu() const
 {
     const int current = juce::jlimit (0, 5, juce::roundToInt (model->filterType->value));
     juce::PopupMenu menu;
+    // A menu without a parent component draws with its own look, not the one it is opened from.
+    menu.setLookAndFeel (&getLookAndFeel());
     for (int i = 0; i < (int) kTypes.size(); ++i)
         menu.addItem (i + 1, kTypes[(size_t) i], true, i == current);
     return menu;

@@ -122,6 +122,12 @@ juce::AlertWindow* VoiceChart::show (std::unique_ptr<juce::AlertWindow> window,
 
     auto* w = window.release();
     parent->addAndMakeVisible (w);
+
+    // The window was laid out with the default look while it had no parent; now it inherits
+    // the editor's dialog look, so its title, message and field fonts are set up again.
+    w->sendLookAndFeelChange();
+    if (auto* field = w->getTextEditor ("name"))
+        field->applyFontToAllText (w->getLookAndFeel().getAlertWindowMessageFont());
     w->setSize (juce::jmax (kDialogMinWidth, w->getWidth()), w->getHeight());
     w->setCentrePosition (parent->getLocalBounds().getCentre());
 
