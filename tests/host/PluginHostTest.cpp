@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 
@@ -382,6 +383,77 @@ TEST_P (PluginHost, aDamagedStateChangesNothingAndCrashesNothing)
             after.push_back (p->getValue());
         EXPECT_EQ (after, before) << what;
     }
+}
+
+namespace
+{
+    // Plays a phrase in blocks whose sizes come from the list in turn; returns the loudest sample of any channel.
+    float playInBlocks (juce::AudioPluginInstance& instance, const std::vector<int>& blockSizes, int total)
+    {
+        float peak = 0.0f;
+        int played = 0;
+        for (size_t b = 0; played < total; ++b)
+        {
+            const int n = blockSizes[b % blockSizes.size()];
+            juce::AudioBuffer<float> buffer (instance.getTotalNumOutputChannels(), n);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (b % 5 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + (int) (b % 36), (juce::uint8) 110), 0);
+            if (b % 5 == 3)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), n > 1 ? n - 1 : 0);
+            instance.processBlock (buffer, midi);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    const float x = buffer.getSample (ch, i);
+                    if (! std::isfinite (x))
+                        return std::numeric_limits<float>::infinity();
+                    peak = std::max (peak, std::abs (x));
+                }
+            played += n;
+        }
+        return peak;
+    }
+} // namespace
+
+// What a plug-in validator does to an instrument: odd and changing block sizes, many rates,
+// blocks before the first prepare, re-preparing in the middle of notes. (Blocks larger than
+// announced are tested on the processor itself: JUCE's VST3 wrapper sizes its channel buffers
+// by the announced maximum, as the format allows it to, and overruns them first.)
+TEST_P (PluginHost, survivesWhatAValidatorDoes)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    setParameter (*instance, "Filter Type", 1.0f / 5.0f); // the oversampled filter path too
+
+    // Blocks before the first prepare.
+    EXPECT_LE (playInBlocks (*instance, { 64, 17 }, 2000), 1.0f);
+
+    struct Case { double rate; int announced; std::vector<int> sizes; };
+    const Case cases[] = {
+        { 22050.0, 512, { 1 } },
+        { 44100.0, 7, { 7 } },
+        { 48000.0, 64, { 64, 1, 63, 17 } },
+        { 88200.0, 512, { 512 } },
+        { 96000.0, 4096, { 4096, 5, 333 } },
+        { 176400.0, 256, { 256 } },
+        { 192000.0, 128, { 128, 77 } },
+    };
+    for (const auto& c : cases)
+    {
+        instance->prepareToPlay (c.rate, c.announced);
+        instance->prepareToPlay (c.rate, c.announced); // twice, as some hosts do
+        const float peak = playInBlocks (*instance, c.sizes, (int) (c.rate / 4));
+        EXPECT_LE (peak, 1.0f) << c.rate << " Hz";
+        EXPECT_GT (peak, 0.0f) << c.rate << " Hz";
+    }
+
+    // Released and prepared again with notes sounding.
+    instance->releaseResources();
+    instance->prepareToPlay (48000.0, 256);
+    EXPECT_LE (playInBlocks (*instance, { 256 }, 4800), 1.0f);
+    instance->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, testing::Values (Format::vst3, Format::lv2), formatName);
