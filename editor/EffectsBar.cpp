@@ -120,10 +120,7 @@ void EffectsBar::mouseDrag (const juce::MouseEvent& e)
 {
     if (dragBound == nullptr)
         return;
-    const int d = -juce::roundToInt (e.position.y - e.mouseDownPosition.y);
-    const auto change = (float) std::round ((float) d / dragStep);
-    dragBound->attachment.setValueAsPartOfGesture (
-        juce::jlimit (dragBound->min(), dragBound->max(), dragStart + change));
+    dragBound->dragBy (dragStart, -juce::roundToInt (e.position.y - e.mouseDownPosition.y), dragStep);
 }
 
 void EffectsBar::mouseUp (const juce::MouseEvent&)

@@ -23,6 +23,12 @@ Bound::Bound (juce::RangedAudioParameter& parameterToBind)
 
 void Bound::start() { attachment.sendInitialUpdate(); }
 
+void Bound::dragBy (float startValue, int travel, float unitsPerStep)
+{
+    const auto steps = std::round ((float) travel / unitsPerStep);
+    attachment.setValueAsPartOfGesture (juce::jlimit (min(), max(), startValue + steps));
+}
+
 Model::Model (PluginProcessor& owner) : processor (&owner)
 {
     voice = bind ("voice");

@@ -27,6 +27,10 @@ struct Bound
     float min() const { return parameter->getNormalisableRange().start; }
     float max() const { return parameter->getNormalisableRange().end; }
 
+    // A drag step: the value at mouse-down moved by travel / unitsPerStep whole steps (halves
+    // away from zero), clamped to the range, sent as part of the gesture.
+    void dragBy (float startValue, int travel, float unitsPerStep);
+
     juce::RangedAudioParameter* parameter;
     std::function<void()> onChange; // after every value change
     float value = 0.0f;             // real (denormalised) units

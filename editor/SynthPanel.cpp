@@ -277,9 +277,7 @@ void SynthPanel::mouseDrag (const juce::MouseEvent& e)
     if (dragBound != nullptr)
     {
         const int d = dragHorizontal ? juce::roundToInt (offset.x) : -juce::roundToInt (offset.y);
-        const auto change = (float) std::round ((float) d / dragStep);
-        dragBound->attachment.setValueAsPartOfGesture (
-            juce::jlimit (dragBound->min(), dragBound->max(), dragStart + change));
+        dragBound->dragBy (dragStart, d, dragStep);
         return;
     }
     if (dragRow < 0)
@@ -334,10 +332,7 @@ void SynthPanel::paint (juce::Graphics& g)
     const auto& fonts = theme::Fonts::get();
     const auto bounds = getLocalBounds().toFloat();
 
-    g.setColour (theme::step2);
-    g.fillRoundedRectangle (bounds, 4.0f);
-    g.setColour (theme::rule);
-    g.drawRoundedRectangle (bounds.reduced (0.5f), 4.0f, 1.0f);
+    theme::paintFrame (g, bounds, theme::step2);
 
     g.setColour (theme::textDim);
     g.setFont (fonts.panel (12.0f, true).withExtraKerningFactor (0.14f));

@@ -63,4 +63,12 @@ juce::Image image (const char* name)
     return {};
 }
 
+void paintFrame (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour fill)
+{
+    g.setColour (fill);
+    g.fillRoundedRectangle (bounds, 4.0f);
+    g.setColour (rule);
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 4.0f, 1.0f);
+}
+
 } // namespace theme

@@ -61,4 +61,8 @@ const char* resource (const char* name, int& size);
 // and shared by every caller; an invalid image when there is no such resource.
 juce::Image image (const char* name);
 
+// A panel's frame: its bounds filled with rounded corners (4 units) and outlined in
+// `rule`, the outline on the half-unit inset so one-unit lines fall on whole pixels.
+void paintFrame (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour fill);
+
 } // namespace theme

@@ -202,9 +202,7 @@ void TopBar::mouseDrag (const juce::MouseEvent& e)
     }
     else if (dragBound != nullptr)
     {
-        const auto change = (float) std::round ((float) -travel / dragStep);
-        dragBound->attachment.setValueAsPartOfGesture (
-            juce::jlimit (dragBound->min(), dragBound->max(), dragStart + change));
+        dragBound->dragBy (dragStart, -travel, dragStep);
     }
 }
 

@@ -342,10 +342,7 @@ void VoiceChart::paint (juce::Graphics& g)
     const auto& fonts = theme::Fonts::get();
     const auto bounds = getLocalBounds().toFloat();
 
-    g.setColour (theme::step1);
-    g.fillRoundedRectangle (bounds, 4.0f);
-    g.setColour (theme::rule);
-    g.drawRoundedRectangle (bounds.reduced (0.5f), 4.0f, 1.0f);
+    theme::paintFrame (g, bounds, theme::step1);
 
     g.setColour (theme::textDim);
     g.setFont (fonts.panel (12.0f, true).withExtraKerningFactor (0.14f));
