@@ -1,5 +1,7 @@
 #include "Resampler.h"
 
+#include "SignalMeasure.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,25 +42,6 @@ namespace
     std::function<float (std::int64_t)> tone (double freq, double amplitude = 1.0)
     {
         return [=] (std::int64_t n) { return float (amplitude * std::sin (2.0 * std::numbers::pi * freq * double (n) / kChipRate)); };
-    }
-
-    // Least-squares fit of y[n] = a sin(wn) + b cos(wn) over n >= start.
-    struct Fit { double amplitude; double phase; };
-
-    Fit fitTone (const std::vector<float>& y, std::size_t start, double freq, double rate)
-    {
-        double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
-        for (std::size_t n = start; n < y.size(); ++n)
-        {
-            const double p = 2.0 * std::numbers::pi * freq * double (n) / rate;
-            const double s = std::sin (p), c = std::cos (p);
-            ss += s * s; sc += s * c; cc += c * c;
-            ys += y[n] * s; yc += y[n] * c;
-        }
-        const double det = ss * cc - sc * sc;
-        const double a = (ys * cc - yc * sc) / det;
-        const double b = (yc * ss - ys * sc) / det;
-        return { std::hypot (a, b), std::atan2 (b, a) };
     }
 
     double rms (const std::vector<float>& y, std::size_t start)

@@ -29,8 +29,15 @@ double measureFrequency (const std::vector<Sample>& y, std::size_t start, double
     return cycles > 0 ? cycles * rate / (last - first) : 0.0;
 }
 
-// Amplitude of a tone of known frequency from start on (least-squares sine and cosine fit).
-inline double measureAmplitude (const std::vector<float>& y, std::size_t start, double freq, double rate)
+// Amplitude and phase of a tone of known frequency from start on: the least-squares
+// fit of y[n] = a sin(wn) + b cos(wn).
+struct ToneFit
+{
+    double amplitude;
+    double phase;
+};
+
+inline ToneFit fitTone (const std::vector<float>& y, std::size_t start, double freq, double rate)
 {
     double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
     for (std::size_t n = start; n < y.size(); ++n)
@@ -41,5 +48,12 @@ inline double measureAmplitude (const std::vector<float>& y, std::size_t start, 
         ys += y[n] * s; yc += y[n] * c;
     }
     const double det = ss * cc - sc * sc;
-    return std::hypot ((ys * cc - yc * sc) / det, (yc * ss - ys * sc) / det);
+    const double a = (ys * cc - yc * sc) / det;
+    const double b = (yc * ss - ys * sc) / det;
+    return { std::hypot (a, b), std::atan2 (b, a) };
+}
+
+inline double measureAmplitude (const std::vector<float>& y, std::size_t start, double freq, double rate)
+{
+    return fitTone (y, start, freq, rate).amplitude;
 }
