@@ -76,4 +76,16 @@ namespace circuit_test
         const double phase = std::fmod (i * hz / rate, 1.0);
         return amplitude * (2.0 * phase - 1.0);
     }
+
+    // A ±10 saw in bursts with a quieter inverted part: loud enough to drive every limiter.
+    inline double loudBursts (int i) { return saw (i, 55.0, 10.0) * (i % 3000 < 1500 ? 1.0 : -0.3); }
+
+    // Moves the cutoff every sample between 20 Hz and 20 kHz, the pot at control rate.
+    template <typename Model>
+    void sweepCutoff (Model& m, int i)
+    {
+        m.cutoff = 20.0 * std::pow (1000.0, 0.5 + 0.5 * std::sin (i * 0.013) * std::cos (i * 0.0007));
+        if (i % 9 == 0)
+            m.updatePot();
+    }
 } // namespace circuit_test

@@ -150,12 +150,7 @@ TEST (MS20Filter, survivesFullResonanceLoudInputAndFastSweeps)
         MS20Filter m;
         prepare (m, kRate, 1000.0, 1.0, mode);
         const auto stats = run<MS20Filter> (
-            m, 88200, [] (int i) { return saw (i, 55.0, 10.0) * (i % 3000 < 1500 ? 1.0 : -0.3); },
-            [] (MS20Filter& f, int i) {
-                f.cutoff = 20.0 * std::pow (1000.0, 0.5 + 0.5 * std::sin (i * 0.013) * std::cos (i * 0.0007));
-                if (i % 9 == 0)
-                    f.updatePot();
-            });
+            m, 88200, loudBursts, sweepCutoff<MS20Filter>);
         EXPECT_TRUE (stats.finite);
         EXPECT_LT (stats.peak, 50.0);
         EXPECT_LE (stats.maxIterations, 32);

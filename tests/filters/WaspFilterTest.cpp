@@ -158,14 +158,8 @@ TEST (WaspFilter, survivesFullResonanceLoudInputAndFastSweeps)
         SCOPED_TRACE (testing::Message() << "mode " << mode);
         WaspFilter w;
         prepare (w, kRate, 1000.0, 1.0, mode);
-        // The cutoff jumps around every sample, 20 Hz to 20 kHz.
         const auto stats = run<WaspFilter> (
-            w, 88200, [] (int i) { return saw (i, 55.0, 10.0) * (i % 3000 < 1500 ? 1.0 : -0.3); },
-            [] (WaspFilter& m, int i) {
-                m.cutoff = 20.0 * std::pow (1000.0, 0.5 + 0.5 * std::sin (i * 0.013) * std::cos (i * 0.0007));
-                if (i % 9 == 0)
-                    m.updatePot();
-            });
+            w, 88200, loudBursts, sweepCutoff<WaspFilter>);
         EXPECT_TRUE (stats.finite);
         EXPECT_LT (stats.peak, 50.0);
         EXPECT_LE (stats.maxIterations, 50);
