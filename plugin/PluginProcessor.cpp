@@ -76,10 +76,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createLayou
 
     // The panel defaults are those of the first FACTORY voice.
     const auto& first = pss::rom::kPresets[0];
-    auto panelInt = [&first] (int index, const char* name, int max)
+    auto panelInt = [] (int index, const char* name, int max)
     {
         return std::make_unique<AudioParameterInt> (id (panel::kIds[(size_t) index]), name, 0, max,
-                                                    panel::read (first, index));
+                                                    panel::read (pss::rom::kPresets[0], index));
     };
 
     AudioProcessorValueTreeState::ParameterLayout layout;

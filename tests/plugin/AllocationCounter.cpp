@@ -4,7 +4,12 @@
 #include <new>
 
 // Sanitizers bring their own allocator; counting is then not available.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define CORVANE_UNDER_SANITIZER 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(CORVANE_UNDER_SANITIZER)
  #define CORVANE_COUNT_ALLOCATIONS 0
 #else
  #define CORVANE_COUNT_ALLOCATIONS 1
@@ -15,7 +20,7 @@ namespace
     thread_local bool counting = false;
     thread_local std::size_t allocations = 0;
 
-    inline void noteAllocation()
+    [[maybe_unused]] inline void noteAllocation()
     {
         if (counting)
             ++allocations;
