@@ -42,6 +42,18 @@ juce_add_plugin(Corvane
     VST3_CATEGORIES Instrument Synth
     LV2URI "${CORVANE_LV2_URI}")
 
+# The patched wrapper's own includes of its module must find the copy, never the installed
+# original: compilers that tell headers apart by path (clang) would otherwise read both.
+target_include_directories(Corvane_VST3 BEFORE PRIVATE "${CMAKE_BINARY_DIR}/juce-patched")
+
+# clang links its sanitizer runtimes into executables only; a sanitized plug-in module finds
+# them in the host that loads it, so its link may not insist on resolving everything.
+if(CORVANE_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    foreach(module Corvane_VST3 Corvane_LV2)
+        target_link_options(${module} PRIVATE "-Wl,-z,undefs")
+    endforeach()
+endif()
+
 file(GLOB CORVANE_PLUGIN_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/plugin/*.cpp
     ${PROJECT_SOURCE_DIR}/editor/*.cpp)

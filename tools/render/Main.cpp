@@ -6,7 +6,7 @@
 // message thread's echo of loaded voices run between blocks. What it writes
 // is what a host would hear from a mono output.
 
-#include "MidiFileCheck.h"
+#include "MidiFileReader.h"
 #include "PluginProcessor.h"
 #include "TechnoBank.h"
 
@@ -43,13 +43,7 @@ struct Options
     bool floatOutput = false;
 };
 
-struct Event
-{
-    std::int64_t position;                 // host samples
-    std::uint8_t status, data1, data2;
-};
-
-constexpr double kMaxSeconds = 3600.0;
+using render::Event;
 
 const char* const kUsage =
     "usage: corvane-render [options] [file.mid]\n"
@@ -274,39 +268,16 @@ std::string readMidiFile (const std::string& path, double sampleRate, std::vecto
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
     if (! file.existsAsFile())
         return "cannot read '" + path + "': no such file";
+    if (file.getSize() > 64 * 1024 * 1024)
+        return "'" + path + "' is too large to be a MIDI file";
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes))
         return "cannot read '" + path + "'";
-    if (bytes.getSize() > 64 * 1024 * 1024)
-        return "'" + path + "' is too large to be a MIDI file";
 
-    if (const auto problem = render::checkStandardMidiFile (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
+    if (const auto problem = render::readMidiFile (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize(),
+                                                   sampleRate, events);
         ! problem.empty())
-        return "'" + path + "' is not a valid MIDI file: " + problem;
-
-    juce::MemoryInputStream stream (bytes, false);
-    juce::MidiFile midi;
-    if (! midi.readFrom (stream, false))
-        return "'" + path + "' is not a valid MIDI file";
-    midi.convertTimestampTicksToSeconds();
-
-    juce::MidiMessageSequence merged;
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        merged.addSequence (*midi.getTrack (t), 0.0);
-    merged.sort();
-
-    for (const auto* holder : merged)
-    {
-        const auto& m = holder->message;
-        const auto* raw = m.getRawData();
-        const int size = m.getRawDataSize();
-        if (size < 2 || size > 3 || raw[0] < 0x80 || raw[0] > 0xEF)
-            continue;
-        const double seconds = m.getTimeStamp();
-        if (! std::isfinite (seconds) || seconds < 0.0 || seconds > kMaxSeconds)
-            return "'" + path + "' has an event beyond " + std::to_string (int (kMaxSeconds)) + " seconds";
-        events.push_back ({ std::llround (seconds * sampleRate), raw[0], raw[1], std::uint8_t (size == 3 ? raw[2] : 0) });
-    }
+        return "'" + path + "' " + problem;
     return {};
 }
 

@@ -1,0 +1,21 @@
+// The VST3 component's state stream, as a host restoring a project hands it to the wrapper.
+#include "WrapperStateFuzz.h"
+
+namespace
+{
+    fuzz::WrapperStateTarget* target = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzz::initialise();
+    target = new fuzz::WrapperStateTarget (fuzz::WrapperFormat::vst3);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    fuzz::ByteReader in (data, size);
+    target->run (in);
+    return 0;
+}
