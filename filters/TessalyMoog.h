@@ -42,7 +42,21 @@ struct TessalyTanhSat
         const double a = std::abs (w);
         const double e = std::exp (-2.0 * a);
         lc = (a <= 20.0 ? a + std::log1p (e) : a) - 0.6931471805599453;
-        sec = a < 1e-8 ? 1.0 : (a < 0.55 ? nearOrigin (a) : outside (a, e));
+
+        // The loop input is noise-like, so which form applies is a coin toss:
+        // both quotients are set up and the one that applies is picked
+        // without a branch, then divided once.
+        const double z = a * a;
+        const bool near = a < 0.55;
+        double num = dfl::selectIf (near, dfl::tanhRatioNumerator (z), 1.0 - e);
+        double den = dfl::selectIf (near, dfl::tanhRatioDenominator (z), (1.0 + e) * a);
+        const bool far = a > 22.0;
+        num = dfl::selectIf (far, 1.0, num);
+        den = dfl::selectIf (far, a, den);
+        const bool zero = a < 1e-8;
+        num = dfl::selectIf (zero, 1.0, num);
+        den = dfl::selectIf (zero, 1.0, den);
+        sec = num / den;
     }
 
 private:
@@ -147,6 +161,12 @@ public:
 private:
     double secantGain (double v) const { return Sat::secant (invSatScale * v); }
     void updateCoefficients (float f);
+    void processSecantSolve (float* samples, unsigned numSamples);
+
+    // The cutoff, k and rate the coefficients were last computed for.
+    float coefficientCutoff = NAN;
+    double coefficientK = NAN;
+    float coefficientRate = NAN;
 };
 
 extern template class TessalyMoogT<TessalyTanhSat>;
