@@ -43,9 +43,22 @@ struct TessalyTanhSat
         const double e = std::exp (-2.0 * a);
         lc = (a <= 20.0 ? a + std::log1p (e) : a) - 0.6931471805599453;
 
-        // The loop input is noise-like, so which form applies is a coin toss:
-        // both quotients are set up and the one that applies is picked
-        // without a branch, then divided once.
+        // The loop input is noise-like: which form of the secant applies is a
+        // coin toss, so it is chosen without a branch (the exp is there anyway).
+        sec = secantFrom (a, e);
+    }
+
+private:
+    static double nearOrigin (double a)
+    {
+        const double z = a * a;
+        return dfl::tanhRatioNumerator (z) / dfl::tanhRatioDenominator (z);
+    }
+
+    // secant from a = |w| and e = exp(-2a): both quotients are set up and the
+    // one that applies is picked without a branch, then divided once.
+    static double secantFrom (double a, double e)
+    {
         const double z = a * a;
         const bool near = a < 0.55;
         double num = dfl::selectIf (near, dfl::tanhRatioNumerator (z), 1.0 - e);
@@ -56,14 +69,7 @@ struct TessalyTanhSat
         const bool zero = a < 1e-8;
         num = dfl::selectIf (zero, 1.0, num);
         den = dfl::selectIf (zero, 1.0, den);
-        sec = num / den;
-    }
-
-private:
-    static double nearOrigin (double a)
-    {
-        const double z = a * a;
-        return dfl::tanhRatioNumerator (z) / dfl::tanhRatioDenominator (z);
+        return num / den;
     }
 
     // tanh(a) / a for a >= 0.55 from e = exp(-2a); NaN stays NaN.
