@@ -160,11 +160,15 @@ template <typename Sat>
 void TessalyMoogT<Sat>::Process (float* samples, unsigned numSamples)
 {
     if (passes > 0 && newtonIterations == 1 && antiAliasing)
-    {
         processSecantSolve (samples, numSamples);
-        return;
-    }
+    else
+        processPasses (samples, numSamples);
+}
 
+// Process for any settings: the loop gains, one RunPass and the commit.
+template <typename Sat>
+void TessalyMoogT<Sat>::processPasses (float* samples, unsigned numSamples)
+{
     for (unsigned n = 0; n < numSamples; ++n)
     {
         const double x = (double) samples[n];

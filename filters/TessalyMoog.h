@@ -168,6 +168,7 @@ private:
     double secantGain (double v) const { return Sat::secant (invSatScale * v); }
     void updateCoefficients (float f);
     void processSecantSolve (float* samples, unsigned numSamples);
+    void processPasses (float* samples, unsigned numSamples);
 
     // The cutoff, k and rate the coefficients were last computed for.
     float coefficientCutoff = NAN;
