@@ -1,9 +1,18 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace dfl
 {
+    // c ? a : b without a branch, for choices that follow the signal.
+    inline double selectIf (bool c, double a, double b)
+    {
+        const std::uint64_t mask = 0 - (std::uint64_t) c;
+        return std::bit_cast<double> ((std::bit_cast<std::uint64_t> (a) & mask) | (std::bit_cast<std::uint64_t> (b) & ~mask));
+    }
+
     // tanh(w) / w near the origin from Lambert's continued fraction cut after
     // the term 15, in z = w^2: relative error below 1e-18 for |w| < 0.55.
     inline double tanhRatioNumerator (double z) { return ((36.0 * z + 6930.0) * z + 270270.0) * z + 2027025.0; }

@@ -35,6 +35,15 @@ void TessalyMoogT<Sat>::updateCoefficients (float f)
     fc = std::max (fc, 10.0f);
     cutoff = fc;
 
+    // The coefficients depend on the cutoff, k and the rate alone: the same
+    // three give the same values, so the work is skipped (the vintage filter
+    // sets cutoff and resonance together, usually with one of them unchanged).
+    if (fc == coefficientCutoff && k == coefficientK && fs == coefficientRate)
+        return;
+    coefficientCutoff = fc;
+    coefficientK = k;
+    coefficientRate = fs;
+
     const double rho = (double) (fc / fs);
 
     // Cubic corrections of the cutoff for full (pA) and zero (pB) resonance,
@@ -150,6 +159,16 @@ typename TessalyMoogT<Sat>::PassResult TessalyMoogT<Sat>::RunPass (double x, con
 template <typename Sat>
 void TessalyMoogT<Sat>::Process (float* samples, unsigned numSamples)
 {
+    if (passes > 0 && newtonIterations == 1 && antiAliasing)
+        processSecantSolve (samples, numSamples);
+    else
+        processPasses (samples, numSamples);
+}
+
+// Process for any settings: the loop gains, one RunPass and the commit.
+template <typename Sat>
+void TessalyMoogT<Sat>::processPasses (float* samples, unsigned numSamples)
+{
     for (unsigned n = 0; n < numSamples; ++n)
     {
         const double x = (double) samples[n];
@@ -173,6 +192,92 @@ void TessalyMoogT<Sat>::Process (float* samples, unsigned numSamples)
                        + outputMix[3] * r.y3 + outputMix[4] * r.y4;
         samples[n] = (float) y;
     }
+}
+
+// One Newton step on stage y - s - g (in - satScale tanh(invSatScale y)) = 0
+// from the linearised value y; the tanh as p / q with its division folded
+// into the step's own.
+template <typename Sat>
+static inline double newtonStage (double y, double s, double in, double g, double satScale, double invSatScale)
+{
+    double p, q;
+    Sat::curveParts (invSatScale * y, p, q);
+    const double delta = ((in * q - satScale * p) * (-g) + (y - s) * q) * q / ((q * q - p * p) * g + q * q);
+    return y - delta;
+}
+
+// Process for the settings the ladder always runs with (secant-gain loop, one
+// Newton step per stage, anti-aliased input): currentGains, RunPass and the
+// commit of Process written out straight, the state held in locals across
+// the buffer. The arithmetic is the same, operation for operation.
+template <typename Sat>
+void TessalyMoogT<Sat>::processSecantSolve (float* samples, unsigned numSamples)
+{
+    double x1 = s1, x2 = s2, x3 = s3, x4 = s4;
+    double r0 = ratio[0], r1 = ratio[1], r2 = ratio[2], r3 = ratio[3], rU = ratio[4];
+    double uPrev = prevU, fPrev = prevAntideriv, y4Prev = prevY4;
+    double b = lastStageInput, y1 = lastY1, y2 = lastY2, y3 = lastY3;
+
+    for (unsigned n = 0; n < numSamples; ++n)
+    {
+        const double x = (double) samples[n];
+
+        // Loop gains from the previous sample's secant gains.
+        const double r4 = Sat::secant (invSatScale * y4Prev);
+        const double H1 = 1.0 / (1.0 + g * r1);
+        const double H2 = 1.0 / (1.0 + g * r2);
+        const double H3 = 1.0 / (1.0 + g * r3);
+        const double H4 = 1.0 / (1.0 + g * r4);
+        const double G1 = r0 * g * H1;
+        const double G2 = r1 * g * H2;
+        const double G3 = r2 * g * H3;
+        const double G4 = r3 * g * H4;
+        const double C4 = H4;
+        const double C3 = H3 * G4;
+        const double C2 = G3 * G4 * H2;
+        const double C1 = G2 * G3 * G4 * H1;
+        const double D = 1.0 / (1.0 + rU * k * (G1 * G2 * G3 * G4));
+
+        // Loop input and the anti-aliased input saturator.
+        const double u = ((1.0 + k) * x - k * (((C1 * x1 + C2 * x2) + C3 * x3) + C4 * x4)) * D;
+        double logCoshU;
+        Sat::secantAndLogCosh (u * invSatScale, rU, logCoshU);
+        const double F = logCoshU * satScaleSq;
+        if (std::abs (u - uPrev) < adaaEpsilon)
+            b = satScale * Sat::curve (0.5 * (u + uPrev) * invSatScale);
+        else
+            b = (F - fPrev) / (u - uPrev);
+
+        // The four stages.
+        r0 = Sat::secant (invSatScale * b);
+        y1 = newtonStage<Sat> (G1 * b + H1 * x1, x1, r0 * b, g, satScale, invSatScale);
+        r1 = Sat::secant (invSatScale * y1);
+        y2 = newtonStage<Sat> (G2 * y1 + H2 * x2, x2, r1 * y1, g, satScale, invSatScale);
+        r2 = Sat::secant (invSatScale * y2);
+        y3 = newtonStage<Sat> (G3 * y2 + H3 * x3, x3, r2 * y2, g, satScale, invSatScale);
+        r3 = Sat::secant (invSatScale * y3);
+        const double y4 = newtonStage<Sat> (G4 * y3 + H4 * x4, x4, r3 * y3, g, satScale, invSatScale);
+
+        x1 = 2.0 * y1 - x1;
+        x2 = 2.0 * y2 - x2;
+        x3 = 2.0 * y3 - x3;
+        x4 = 2.0 * y4 - x4;
+        uPrev = u;
+        fPrev = F;
+        y4Prev = y4;
+
+        const double y = outputMix[0] * b + outputMix[1] * y1 + outputMix[2] * y2
+                       + outputMix[3] * y3 + outputMix[4] * y4;
+        samples[n] = (float) y;
+    }
+
+    s1 = x1; s2 = x2; s3 = x3; s4 = x4;
+    ratio[0] = r0; ratio[1] = r1; ratio[2] = r2; ratio[3] = r3; ratio[4] = rU;
+    prevU = uPrev;
+    prevAntideriv = fPrev;
+    prevY4 = y4Prev;
+    lastStageInput = b;
+    lastY1 = y1; lastY2 = y2; lastY3 = y3;
 }
 
 template <typename Sat>

@@ -42,7 +42,10 @@ struct TessalyTanhSat
         const double a = std::abs (w);
         const double e = std::exp (-2.0 * a);
         lc = (a <= 20.0 ? a + std::log1p (e) : a) - 0.6931471805599453;
-        sec = a < 1e-8 ? 1.0 : (a < 0.55 ? nearOrigin (a) : outside (a, e));
+
+        // The loop input is noise-like: which form of the secant applies is a
+        // coin toss, so it is chosen without a branch (the exp is there anyway).
+        sec = secantFrom (a, e);
     }
 
 private:
@@ -50,6 +53,23 @@ private:
     {
         const double z = a * a;
         return dfl::tanhRatioNumerator (z) / dfl::tanhRatioDenominator (z);
+    }
+
+    // secant from a = |w| and e = exp(-2a): both quotients are set up and the
+    // one that applies is picked without a branch, then divided once.
+    static double secantFrom (double a, double e)
+    {
+        const double z = a * a;
+        const bool near = a < 0.55;
+        double num = dfl::selectIf (near, dfl::tanhRatioNumerator (z), 1.0 - e);
+        double den = dfl::selectIf (near, dfl::tanhRatioDenominator (z), (1.0 + e) * a);
+        const bool far = a > 22.0;
+        num = dfl::selectIf (far, 1.0, num);
+        den = dfl::selectIf (far, a, den);
+        const bool zero = a < 1e-8;
+        num = dfl::selectIf (zero, 1.0, num);
+        den = dfl::selectIf (zero, 1.0, den);
+        return num / den;
     }
 
     // tanh(a) / a for a >= 0.55 from e = exp(-2a); NaN stays NaN.
@@ -147,6 +167,13 @@ public:
 private:
     double secantGain (double v) const { return Sat::secant (invSatScale * v); }
     void updateCoefficients (float f);
+    void processSecantSolve (float* samples, unsigned numSamples);
+    void processPasses (float* samples, unsigned numSamples);
+
+    // The cutoff, k and rate the coefficients were last computed for.
+    float coefficientCutoff = NAN;
+    double coefficientK = NAN;
+    float coefficientRate = NAN;
 };
 
 extern template class TessalyMoogT<TessalyTanhSat>;
