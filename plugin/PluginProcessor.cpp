@@ -5,6 +5,7 @@
 #include "ParameterText.h"
 #include "PluginEditor.h"
 #include "TechnoBank.h"
+#include "Utf8Text.h"
 #include "VoiceHex.h"
 #include "VoiceNumber.h"
 
@@ -14,8 +15,24 @@ namespace
 {
     const juce::String kStateType { "Corvane" };
     const juce::Identifier kEditBufferProperty { "editBuffer" };
+    const juce::Identifier kIdProperty { "id" };       // each parameter's saved identifier
+    const juce::Identifier kValueProperty { "value" }; // and value
 
     juce::ParameterID id (const char* name) { return { name, 1 }; }
+
+    // Well-formed XML names each attribute once. The framework's parser keeps repeats, and its
+    // value tree would then play one of the values and save the other.
+    bool repeatsAnAttribute (const juce::XmlElement& element)
+    {
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            for (int j = i + 1; j < element.getNumAttributes(); ++j)
+                if (element.getAttributeName (i) == element.getAttributeName (j))
+                    return true;
+        for (const auto* child : element.getChildIterator())
+            if (repeatsAnAttribute (*child))
+                return true;
+        return false;
+    }
 
     // The cutoff knob is exponential from 20 Hz to 20 kHz.
     juce::NormalisableRange<float> cutoffRange()
@@ -506,13 +523,29 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kStateType))
         return;
 
     // Keep the state type's own spelling whatever case the block used.
     juce::ValueTree tree (parameters.state.getType());
     tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+
+    // The tree keeps what the parameters will hold, so the state saves as it plays: a value
+    // outside its parameter's range is clamped into it, and one that is not a finite number
+    // ("nan", "inf", 1e999) leaves the parameter as it is.
+    for (auto child : tree)
+    {
+        const auto* parameter = parameters.getParameter (child.getProperty (kIdProperty).toString());
+        if (parameter == nullptr || ! child.hasProperty (kValueProperty))
+            continue;
+        const double value = child.getProperty (kValueProperty);
+        const auto& range = parameter->getNormalisableRange();
+        if (! std::isfinite (value))
+            child.setProperty (kValueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        else if (value < range.start || value > range.end)
+            child.setProperty (kValueProperty, juce::jlimit (range.start, range.end, (float) value), nullptr);
+    }
 
     const auto voice = voiceHex::decode (tree.getProperty (kEditBufferProperty).toString())
                            .value_or (pss::rom::kPresets[0]);
@@ -524,6 +557,21 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     stateVoicePending = true;
     for (size_t i = 0; i < editBuffer.size(); ++i)
         editBuffer[i].store (voice[i]);
+}
+
+std::unique_ptr<juce::XmlElement> PluginProcessor::readStateXml (const void* data, int sizeInBytes)
+{
+    // The block is a 4-byte mark, the text's length and the text. Text that is not well-formed
+    // UTF-8 is refused before the framework's parser could walk past its end.
+    constexpr int kHeaderBytes = 8;
+    if (data == nullptr || sizeInBytes <= kHeaderBytes)
+        return {};
+    const auto* bytes = static_cast<const char*> (data);
+    const auto textBytes = juce::jmin ((juce::uint32) (sizeInBytes - kHeaderBytes), juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (! utf8Text::isWellFormed (bytes + kHeaderBytes, textBytes))
+        return {};
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    return xml != nullptr && ! repeatsAnAttribute (*xml) ? std::move (xml) : nullptr;
 }
 
 int PluginProcessor::intValue (const juce::RangedAudioParameter& parameter)

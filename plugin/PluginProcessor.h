@@ -114,6 +114,7 @@ private:
     // The parameter's real value rounded to the nearest integer (ties to even).
     static int intValue (const juce::RangedAudioParameter& parameter);
     static float decibelsToGain (float dB);
+    static std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 
     pss::Engine engine;
     pss::VoiceRecord workingVoice {};

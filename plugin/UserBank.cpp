@@ -3,6 +3,7 @@
 #include "VoiceHex.h"
 
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -56,6 +57,22 @@ namespace
     juce::var parseBank (const juce::String& text)
     {
         return nestsTooDeep (text) ? juce::var() : juce::JSON::parse (text);
+    }
+
+    // Every line end as CR LF, in one pass over the bytes (a bank is some 700 lines).
+    std::string withCrlfLineEnds (const std::string& text)
+    {
+        std::string result;
+        result.reserve (text.size() + text.size() / 16);
+        for (const char c : text)
+        {
+            if (c == '\r')
+                continue;
+            if (c == '\n')
+                result += '\r';
+            result += c;
+        }
+        return result;
     }
 
     struct Slot
@@ -144,22 +161,20 @@ void UserBank::save()
     const auto target = file();
     target.getParentDirectory().createDirectory();
 
-    const auto text = juce::JSON::toString (juce::var (root), false)
-                          .replace ("\r\n", "\n")
-                          .replace ("\n", "\r\n");
+    const auto text = withCrlfLineEnds (juce::JSON::toString (juce::var (root), false).toStdString());
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
     bool written = false;
     if (auto out = temp.getFile().createOutputStream())
     {
-        written = out->writeText (text, false, false, nullptr);
+        written = out->write (text.data(), text.size());
         out->flush();
         written = written && out->getStatus().wasOk();
     }
 
     // Only a completely written file may replace the old one: a full disk must not truncate
     // the bank, and the stream does not report a short write of its buffer, so the size tells.
-    if (written && temp.getFile().getSize() == (juce::int64) text.getNumBytesAsUTF8())
+    if (written && temp.getFile().getSize() == (juce::int64) text.size())
         temp.overwriteTargetFileWithTemporary();
 
     ++revision;

@@ -69,7 +69,8 @@ inline void initialise()
     setenv ("HOME", home.c_str(), 1);
     unsetenv ("XDG_CONFIG_HOME");
 
-    new juce::ScopedJuceInitialiser_GUI(); // lives as long as the process
+    static const auto* framework = new juce::ScopedJuceInitialiser_GUI(); // lives as long as the process
+    juce::ignoreUnused (framework);
 }
 
 // The seed corpora start from what the plug-in itself produces: with CORVANE_FUZZ_WRITE_SEED set

@@ -8,7 +8,7 @@
 #include "FuzzSupport.h"
 #include "PluginProcessor.h"
 
-#include <vector>
+#include <limits>
 
 namespace
 {
@@ -95,8 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             }
             case parameterChange:
             {
+                // Mostly values in range; a few that no host should send, but a faulty one might.
+                constexpr float kAbuse[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                             -std::numeric_limits<float>::infinity(), -0.5f, 1.5f };
                 auto* parameter = parameters[in.next() % parameters.size()];
-                parameter->setValue (in.next() / 255.0f);
+                const int v = in.next();
+                parameter->setValue (v <= 250 ? (float) v / 250.0f : kAbuse[v - 251]);
                 break;
             }
             case processBlock:
@@ -111,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         }
     }
 
-    // Whatever is still queued (positions past the end included), then the tail.
-    render (kMaxBlock);
-    render (kMaxBlock);
+    // Whatever is still queued (positions past the end included), then a little of the tail.
+    render (64);
+    render (64);
     return 0;
 }

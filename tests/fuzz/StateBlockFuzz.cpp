@@ -4,6 +4,9 @@
 
 #include "FuzzSupport.h"
 #include "PluginProcessor.h"
+#include "Utf8Text.h"
+
+#include <limits>
 
 namespace
 {
@@ -18,6 +21,22 @@ namespace
         midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90), 100);
         processor->processBlock (buffer, midi);
         fuzz::requireSaneOutput (buffer, where);
+    }
+
+    std::string xmlText (const juce::MemoryBlock& block)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        return xml == nullptr ? "(no XML)" : xml->toString().toStdString();
+    }
+
+    // Whether the block is the framework's binary XML with well-formed text.
+    bool holdsXml (const std::uint8_t* data, std::size_t size)
+    {
+        if (size <= 8 || size > (std::size_t) std::numeric_limits<int>::max())
+            return false;
+        const auto textBytes = std::min<std::size_t> (size - 8, juce::ByteOrder::littleEndianInt (data + 4));
+        return utf8Text::isWellFormed (data + 8, textBytes)
+            && juce::AudioProcessor::getXmlFromBinary (data, (int) size) != nullptr;
     }
 } // namespace
 
@@ -47,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor->getStateInformation (after);
 
     // A refused block changes nothing.
-    if (juce::AudioProcessor::getXmlFromBinary (data, (int) size) == nullptr && after != before)
+    if (! holdsXml (data, size) && after != before)
         fuzz::fail ("a block that is not a state changed the state");
 
     // What was accepted saves and restores to itself.
@@ -56,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::MemoryBlock again;
     processor->getStateInformation (again);
     if (again != after)
-        fuzz::fail ("a restored state does not save back to itself");
+        fuzz::fail ("a restored state does not save back to itself:\n" + xmlText (after) + "\nsaved again as\n" + xmlText (again));
     return 0;
 }

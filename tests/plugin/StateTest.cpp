@@ -154,6 +154,17 @@ TEST (State, badBlocksChangeNothing)
     }
     bad.push_back (wrapXml ("<Other voice=\"1\"/>"));
     {
+        // an attribute given twice (found by fuzzing: one value played, the other saved)
+        auto text = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize())->toString();
+        text = text.replace ("<PARAM id=\"freq2\" value=\"1.0\"", "<PARAM id=\"freq2\" value=\"1.0\" value=\"9.0\"");
+        ASSERT_TRUE (text.contains ("value=\"9.0\""));
+        juce::MemoryBlock repeated (good.getData(), 8);
+        repeated.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        const auto length = (juce::uint32) (repeated.getSize() - 8);
+        repeated.copyFrom (&length, 4, 4);
+        bad.push_back (repeated);
+    }
+    {
         juce::MemoryBlock broken (good);
         static_cast<char*> (broken.getData())[20] = '<';
         static_cast<char*> (broken.getData())[21] = '<';
@@ -203,4 +214,77 @@ TEST (State, aRootNameInAnotherCaseIsAccepted)
     b.processor.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ ((int) b.get ("tuning"), -4);
     EXPECT_EQ (b.processor.parameters.state.getType().toString(), "Corvane");
+}
+
+// A damaged or hand-edited block may hold values that are not numbers; those parameters keep
+// what they had, finite values outside a range are clamped, and the state saves what plays.
+TEST (State, valuesThatAreNotFiniteNumbersKeepTheCurrentValue)
+{
+    ProcessorHarness a;
+    a.set ("tuning", 3);
+    const auto saved = saveState (a.processor);
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "nan", "-nan" }, { "inf", "-inf" }, { "1e999", "-1e999" }, { "NaN", "Infinity" },
+    };
+    for (const auto& [cutoff, tuning] : cases)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        for (auto* param : xml->getChildIterator())
+        {
+            if (param->getStringAttribute ("id") == "filterCutoff")
+                param->setAttribute ("value", cutoff);
+            if (param->getStringAttribute ("id") == "tuning")
+                param->setAttribute ("value", tuning);
+            if (param->getStringAttribute ("id") == "subLevel")
+                param->setAttribute ("value", "-500");
+        }
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+        ProcessorHarness b;
+        b.set ("filterCutoff", 700.0f);
+        b.set ("tuning", -2);
+        b.processor.setStateInformation (block.getData(), (int) block.getSize());
+        b.block();
+        EXPECT_NEAR (b.get ("filterCutoff"), 700.0f, 0.5f) << cutoff;
+        EXPECT_EQ ((int) b.get ("tuning"), -2) << tuning;
+        EXPECT_EQ (b.get ("subLevel"), b.param ("subLevel").getNormalisableRange().start) << cutoff;
+
+        const auto again = saveState (b.processor);
+        const auto savedXml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+        for (const auto* param : savedXml->getChildIterator())
+        {
+            const auto value = param->getStringAttribute ("value");
+            EXPECT_TRUE (std::isfinite (std::strtod (value.toRawUTF8(), nullptr))) << param->getStringAttribute ("id") << " " << value;
+            if (param->getStringAttribute ("id") == "subLevel")
+                EXPECT_EQ (value.getFloatValue(), b.get ("subLevel"));
+        }
+    }
+}
+
+// The framework's parser steps through malformed UTF-8 blindly and can run past the end of the
+// block; such text is refused before it is parsed (found by fuzzing: a run of 0xFF bytes).
+TEST (State, textThatIsNotUtf8IsRefused)
+{
+    ProcessorHarness h;
+    h.set ("tuning", 6);
+    h.block();
+    const auto good = saveState (h.processor);
+    const auto before = snapshot (h.processor);
+
+    for (const char* bad : { "\xFF\xFF\xFF\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82" })
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize())->toString();
+        juce::MemoryBlock block (good.getData(), 8);
+        block.append (xml.toRawUTF8(), xml.getNumBytesAsUTF8() - 12);
+        block.append (bad, std::strlen (bad));
+        block.append ("\0", 1);
+        const auto length = (juce::uint32) (block.getSize() - 8);
+        block.copyFrom (&length, 4, 4);
+
+        h.processor.setStateInformation (block.getData(), (int) block.getSize());
+        h.block();
+        EXPECT_EQ (snapshot (h.processor), before);
+    }
 }
