@@ -509,6 +509,10 @@ juce::String PluginProcessor::programName (int n) const
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
+    for (auto child : state)
+        if (const auto* parameter = parameters.getParameter (child.getProperty (kIdProperty).toString()))
+            if (! std::isfinite ((double) child.getProperty (kValueProperty)))
+                child.setProperty (kValueProperty, finiteValue (*parameter), nullptr);
 
     pss::VoiceRecord voice;
     {
@@ -542,7 +546,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         const double value = child.getProperty (kValueProperty);
         const auto& range = parameter->getNormalisableRange();
         if (! std::isfinite (value))
-            child.setProperty (kValueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+            child.setProperty (kValueProperty, finiteValue (*parameter), nullptr);
         else if (value < range.start || value > range.end)
             child.setProperty (kValueProperty, juce::jlimit (range.start, range.end, (float) value), nullptr);
     }
@@ -574,9 +578,16 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::readStateXml (const void* dat
     return xml != nullptr && ! repeatsAnAttribute (*xml) ? std::move (xml) : nullptr;
 }
 
+float PluginProcessor::finiteValue (const juce::RangedAudioParameter& parameter)
+{
+    // A host that sets a normalised value of NaN leaves the parameter at NaN: it reads as its default.
+    const float value = parameter.convertFrom0to1 (parameter.getValue());
+    return std::isfinite (value) ? value : parameter.convertFrom0to1 (parameter.getDefaultValue());
+}
+
 int PluginProcessor::intValue (const juce::RangedAudioParameter& parameter)
 {
-    return (int) std::nearbyint (parameter.convertFrom0to1 (parameter.getValue()));
+    return (int) std::nearbyint (finiteValue (parameter));
 }
 
 float PluginProcessor::decibelsToGain (float dB)

@@ -111,7 +111,9 @@ private:
     void applyOutputStage (float* samples, int n);
     void markVoiceSettingsApplied();
 
-    // The parameter's real value rounded to the nearest integer (ties to even).
+    // The parameter's real value (its default when a host has left it at NaN), and that
+    // rounded to the nearest integer (ties to even).
+    static float finiteValue (const juce::RangedAudioParameter& parameter);
     static int intValue (const juce::RangedAudioParameter& parameter);
     static float decibelsToGain (float dB);
     static std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);

@@ -12,7 +12,7 @@
 
 namespace
 {
-    constexpr int kMaxBlock = 512;
+    constexpr int kMaxBlock = 96; // small blocks: the events matter here, not the length of audio
 
     PluginProcessor* processor = nullptr;
     juce::MemoryBlock defaultState;
@@ -59,8 +59,16 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    // Back to the default state with no note sounding (a full prepare per input would cost more
+    // than the rest of the run; a crash found here still reproduces from its input alone).
     processor->setStateInformation (defaultState.getData(), (int) defaultState.getSize());
-    processor->prepareToPlay (48000.0, kMaxBlock);
+    {
+        juce::MidiBuffer silence;
+        for (int channel = 1; channel <= 16; ++channel)
+            silence.addEvent (juce::MidiMessage::allSoundOff (channel), 0);
+        buffer.setSize (2, 16, false, false, true);
+        processor->processBlock (buffer, silence);
+    }
 
     const auto& parameters = processor->getParameters();
     fuzz::ByteReader in (data, size);
@@ -116,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
 
     // Whatever is still queued (positions past the end included), then a little of the tail.
-    render (64);
-    render (64);
+    render (kMaxBlock);
+    render (kMaxBlock);
     return 0;
 }

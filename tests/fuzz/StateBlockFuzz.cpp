@@ -15,10 +15,11 @@ namespace
 
     void playOneBlock (const char* where)
     {
-        juce::AudioBuffer<float> buffer (2, 256);
+        juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
-        midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90), 100);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90), 30);
+        midi.addEvent (juce::MidiMessage::allNotesOff (1), 63);
         processor->processBlock (buffer, midi);
         fuzz::requireSaneOutput (buffer, where);
     }
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzz::initialise();
     processor = new PluginProcessor();
-    processor->prepareToPlay (48000.0, 256);
+    processor->prepareToPlay (48000.0, 64);
     processor->getStateInformation (defaultState);
     fuzz::writeSeedIfAsked (defaultState.getData(), defaultState.getSize());
     return 0;
@@ -53,7 +54,6 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     processor->setStateInformation (defaultState.getData(), (int) defaultState.getSize());
-    processor->prepareToPlay (48000.0, 256);
     playOneBlock ("default state");
 
     juce::MemoryBlock before;

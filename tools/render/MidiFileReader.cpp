@@ -32,6 +32,10 @@ std::string readMidiFile (const std::uint8_t* data, std::size_t size, double sam
         const int length = m.getRawDataSize();
         if (length < 2 || length > 3 || raw[0] < 0x80 || raw[0] > 0xEF)
             continue;
+        // The framework's reader takes data bytes as they come; where its reading of a damaged
+        // track parts from the structural check's, a status byte can land in a data slot.
+        if (raw[1] > 0x7F || (length == 3 && raw[2] > 0x7F))
+            return "is not a valid MIDI file: a channel message with a data byte above 127";
         const double seconds = m.getTimeStamp();
         if (! std::isfinite (seconds) || seconds < 0.0 || seconds > kMaxSeconds)
             return "has an event beyond " + std::to_string (int (kMaxSeconds)) + " seconds";
