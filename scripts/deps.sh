@@ -9,8 +9,8 @@ packages=(
     # the framework and what it links
     juce-modules-source libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libgl-dev
-    # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # tests and benchmarks; clang and its runtimes for the sanitizer build and the fuzz targets
+    googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
     # a real LV2 host's tools, and a display server for the standalone and editor tests
     lilv-utils xvfb xauth x11-utils
     # plots of the measurement tools

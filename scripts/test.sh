@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Corvane with every test and runs them all: the whole suite, then the
-# processor's threaded tests again under ThreadSanitizer.
+# Builds Corvane with every test and runs them all: the whole suite; the unit tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, with each fuzz target run for a few
+# seconds over its seed corpus; the processor's threaded tests under ThreadSanitizer.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +20,17 @@ build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$jobs"
 "${run[@]}" ctest --test-dir "$build" --output-on-failure -j"$jobs"
+
+# The unit tests and the fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer,
+# built with clang (its libFuzzer drives the fuzz targets).
+asan="$root/build/asan"
+CC=clang CXX=clang++ cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCORVANE_SANITIZE=address -DCORVANE_WITH_FUZZ=ON -DCORVANE_WITH_BENCH=OFF
+cmake --build "$asan" -j"$jobs" --target corvane_engine_tests corvane_filter_tests corvane_plugin_tests \
+    corvane_fuzz_state corvane_fuzz_midi_stream corvane_fuzz_user_bank corvane_fuzz_midi_file \
+    corvane_fuzz_vst3_state corvane_fuzz_lv2_state
+ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    "${run[@]}" ctest --test-dir "$asan" --output-on-failure -j"$jobs" -L '^(unit|fuzz)$'
 
 # Everything the audio thread shares with other threads, under ThreadSanitizer.
 tsan="$root/build/tsan"
