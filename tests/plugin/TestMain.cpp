@@ -1,14 +1,25 @@
+#include "UserBankStress.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 // The processor and editor need JUCE's message manager; it lives for the whole run.
 // The USER bank file is kept under a temporary HOME, never in the real user's folder.
+// Started as a child of the two-process bank test, the binary plays that part instead,
+// in the HOME its parent gave it.
 int main (int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp (argv[1], userBankStress::kChildFlag) == 0)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        return userBankStress::runChild (argv[2][0]);
+    }
+
     ::testing::InitGoogleTest (&argc, argv);
 
     std::string home = "/tmp/corvane-plugin-tests-XXXXXX";

@@ -3,11 +3,39 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
+    // Permissions stop a write only for a process that may not override them. Run as root (as
+    // on build machines) the tests shed that capability for the current thread while in scope.
+    class WithoutPermissionOverride
+    {
+    public:
+        WithoutPermissionOverride()
+        {
+            valid = syscall (SYS_capget, &header, saved.data()) == 0;
+            auto reduced = saved;
+            for (int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+                reduced[(size_t) CAP_TO_INDEX (capability)].effective &= ~CAP_TO_MASK (capability);
+            valid = valid && syscall (SYS_capset, &header, reduced.data()) == 0;
+        }
+
+        ~WithoutPermissionOverride() { syscall (SYS_capset, &header, saved.data()); }
+
+        bool valid = false;
+
+    private:
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> saved {};
+    };
+
     // Each test starts without a bank file (HOME is a temporary folder for the whole run).
     class UserBankFile : public testing::Test
     {
@@ -258,4 +286,30 @@ TEST_F (UserBankFile, aSaveThatCannotWriteLeavesTheOldFileIntact)
     EXPECT_EQ (after, before);
     EXPECT_EQ (UserBank::file().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1);
     EXPECT_EQ (bank.names[0], "NEW"); // the slots in memory keep the new contents
+}
+
+TEST_F (UserBankFile, aFolderThatCannotBeWrittenLeavesTheOldFile)
+{
+    UserBank bank;
+    bank.names[0] = "OLD";
+    bank.save();
+    juce::MemoryBlock before;
+    ASSERT_TRUE (UserBank::file().loadFileAsData (before));
+
+    const auto folder = UserBank::file().getParentDirectory();
+    ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+    bank.names[0] = "NEW";
+    {
+        WithoutPermissionOverride readOnly;
+        ASSERT_TRUE (readOnly.valid);
+        ASSERT_FALSE (folder.getChildFile ("probe").create().wasOk()) << "the folder is still writable";
+        bank.save();
+    }
+    ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (UserBank::file().loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1);
+    EXPECT_EQ (bank.names[0], "NEW");
 }
