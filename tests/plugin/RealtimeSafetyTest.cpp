@@ -117,3 +117,70 @@ TEST (RealtimeSafety, everyFilterTypeAndModeAndTheirSwitchesAllocateNothing)
         }
     }
 }
+
+// What hosts do to the audio thread besides playing: blocks of every size (larger than announced
+// too), every sample rate, a block before the first prepare, automation of every parameter in
+// every block the way plug-in wrappers deliver it (a value set, then the listeners told, on the
+// audio thread), with the editor open and listening.
+TEST (RealtimeSafety, hostPathsAllocateNothingWithTheEditorOpen)
+{
+    if (! allocationCounter::available())
+        GTEST_SKIP() << "allocation counting is off under sanitizers";
+
+    constexpr int kLargest = 4096;
+    juce::AudioBuffer<float> buffer (2, kLargest);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+
+    auto countBlock = [&] (PluginProcessor& processor, int n, const std::function<void()>& alsoOnTheAudioThread = {})
+    {
+        buffer.setSize (2, n, false, false, true);
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + n % 24, (juce::uint8) 100), 0);
+        allocationCounter::ScopedCount count;
+        if (alsoOnTheAudioThread)
+            alsoOnTheAudioThread();
+        processor.processBlock (buffer, midi);
+        return count.count();
+    };
+
+    {
+        PluginProcessor unprepared;
+        EXPECT_EQ (countBlock (unprepared, 256), 0u) << "before the first prepare";
+    }
+
+    ProcessorHarness h (48000.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (h.processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    h.set ("filterType", 2);
+    countBlock (h.processor, 512);
+    h.echo();
+
+    for (int n : { 1, 7, 64, 512, kLargest, 3, 1000, 17, 2048 })
+        EXPECT_EQ (countBlock (h.processor, n), 0u) << "block of " << n << " announced 512";
+
+    for (double rate : { 22050.0, 44100.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        h.processor.prepareToPlay (rate, 512);
+        countBlock (h.processor, 512); // first block after a prepare loads the voice again
+        EXPECT_EQ (countBlock (h.processor, 512), 0u) << rate << " Hz";
+    }
+
+    auto& parameters = h.processor.getParameters();
+    for (int block = 0; block < 40; ++block)
+    {
+        const auto automate = [&]
+        {
+            for (int i = 0; i < parameters.size(); ++i)
+            {
+                // Every parameter but the voice number, which a load would follow with the bank echo.
+                if (i == 0)
+                    continue;
+                const float value = (float) ((block * 7 + i * 13) % 101) / 100.0f;
+                parameters[i]->setValue (value);
+                parameters[i]->sendValueChangedMessageToListeners (value);
+            }
+        };
+        EXPECT_EQ (countBlock (h.processor, 64 + block, automate), 0u) << "automation, block " << block;
+    }
+}

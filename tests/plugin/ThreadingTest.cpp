@@ -79,3 +79,73 @@ TEST (Threads, messageThreadWorkWhileTheAudioThreadPlays)
     EXPECT_TRUE (finite.load());
     EXPECT_GE (blocks.load(), 200);
 }
+
+namespace
+{
+    // What the message loop would do for the editor between frames: every timer in its
+    // component tree fires once.
+    void fireTimers (juce::Component& component)
+    {
+        if (auto* timer = dynamic_cast<juce::Timer*> (&component))
+            timer->timerCallback();
+        for (auto* child : component.getChildren())
+            fireTimers (*child);
+    }
+} // namespace
+
+// The editor opened and closed again and again while the audio thread plays and automates
+// parameters in every block, as a wrapper delivers a host's automation (value set, listeners
+// told, on the audio thread). The editor lives on this thread: it polls, paints and goes.
+TEST (Threads, editorComesAndGoesWhileTheAudioThreadPlays)
+{
+    ProcessorHarness h (48000.0, 128);
+    h.set ("filterType", 3);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> sane { true };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        auto& parameters = h.processor.getParameters();
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            midi.clear();
+            if (i % 5 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (i % 24), (juce::uint8) 100), i % 128);
+            for (int p = 1; p < parameters.size(); p += 3)
+            {
+                const float value = (float) ((i * 11 + p * 7) % 100) / 100.0f;
+                parameters[p]->setValue (value);
+                parameters[p]->sendValueChangedMessageToListeners (value);
+            }
+            h.processor.processBlock (buffer, midi);
+            for (int s = 0; s < buffer.getNumSamples(); ++s)
+                if (const float x = buffer.getSample (0, s); ! std::isfinite (x) || std::abs (x) > 1.0f)
+                    sane = false;
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 12 || blocks.load() < 200; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (h.processor.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            fireTimers (*editor);
+            h.echo();
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+            EXPECT_TRUE (image.isValid());
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (sane.load());
+    EXPECT_GE (blocks.load(), 200);
+}
