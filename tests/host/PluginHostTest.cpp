@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
 #include <vector>
 
 
@@ -106,6 +109,14 @@ namespace
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
             }
             return out;
+        }
+
+        static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+        {
+            for (auto* p : instance.getParameters())
+                if (p->getName (100) == name)
+                    return p;
+            return nullptr;
         }
 
         static void setParameter (juce::AudioPluginInstance& instance, const juce::String& name, float normalised)
@@ -454,6 +465,181 @@ TEST_P (PluginHost, survivesWhatAValidatorDoes)
     instance->prepareToPlay (48000.0, 256);
     EXPECT_LE (playInBlocks (*instance, { 256 }, 4800), 1.0f);
     instance->releaseResources();
+}
+
+// A project saved at one sample rate and opened at another: the settings arrive unchanged, the
+// instrument plays at the new rate, and its state saved there brings back the very same sound
+// at the first rate.
+TEST_P (PluginHost, stateTravelsBetweenInstancesAtDifferentSampleRates)
+{
+    const std::vector<std::pair<int, juce::MidiMessage>> notes {
+        { 2 * kBlockSize, juce::MidiMessage::noteOn (1, 50, (juce::uint8) 120) },
+        { 2 * kBlockSize + 40, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 80) },
+        { 30 * kBlockSize, juce::MidiMessage::noteOff (1, 50) },
+    };
+    // Corvane's own parameters (a VST3 host also lists the wrapper's program and MIDI controller ones).
+    auto expectSameSettings = [] (juce::AudioPluginInstance& a, juce::AudioPluginInstance& b, double rate)
+    {
+        for (const auto& expected : kParameters)
+        {
+            const juce::String name (expected.name);
+            auto* pa = findParameter (a, name);
+            auto* pb = findParameter (b, name);
+            ASSERT_TRUE (pa != nullptr && pb != nullptr) << expected.name;
+            EXPECT_NEAR (pb->getValue(), pa->getValue(), 1.0e-5f) << expected.name << " at " << rate << " Hz";
+        }
+    };
+    auto saveState = [] (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        return state;
+    };
+
+    auto original = createInstance();
+    ASSERT_NE (original, nullptr);
+    original->prepareToPlay (kSampleRate, kBlockSize);
+    setParameter (*original, "Program", 42.0f / 299.0f);
+    setParameter (*original, "Filter Type", 2.0f / 5.0f);
+    setParameter (*original, "Filter Cutoff", 0.4f);
+    setParameter (*original, "Sub", 0.5f);
+    render (*original, kBlockSize);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    const auto savedAt48k = saveState (*original);
+
+    for (double rate : { 22050.0, 96000.0, 192000.0 })
+    {
+        juce::String error;
+        auto elsewhere = manager.createPluginInstance (description, rate, kBlockSize, error);
+        ASSERT_NE (elsewhere, nullptr) << error;
+        elsewhere->prepareToPlay (rate, kBlockSize);
+        elsewhere->setStateInformation (savedAt48k.getData(), (int) savedAt48k.getSize());
+        render (*elsewhere, kBlockSize);
+        expectSameSettings (*original, *elsewhere, rate);
+
+        const auto played = render (*elsewhere, 16 * kBlockSize, notes);
+        float peak = 0.0f;
+        for (float x : played)
+            peak = std::max (peak, std::isfinite (x) ? std::abs (x) : 2.0f);
+        EXPECT_GT (peak, 0.01f) << rate << " Hz";
+        EXPECT_LE (peak, 1.0f) << rate << " Hz";
+
+        // Back at the first rate: the state saved there sounds exactly as the one saved here.
+        auto restoredFrom = [&] (const juce::MemoryBlock& state)
+        {
+            auto instance = createInstance();
+            instance->prepareToPlay (kSampleRate, kBlockSize);
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+            render (*instance, kBlockSize);
+            return render (*instance, 40 * kBlockSize, notes);
+        };
+        EXPECT_TRUE (restoredFrom (saveState (*elsewhere)) == restoredFrom (savedAt48k)) << rate << " Hz";
+    }
+}
+
+// Automation as hosts send it: values set before every block on the audio thread, and at the
+// same time from another thread (a control surface, the host's own automation thread), so
+// changes land while blocks are being processed.
+TEST_P (PluginHost, parametersAutomatedInEveryBlockAndMeanwhileKeepTheOutputSane)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (kSampleRate, kBlockSize);
+    auto& parameters = instance->getParameters();
+
+    std::atomic<bool> stop { false };
+    std::thread automation ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            for (int p = 1; p < parameters.size(); p += 2)
+                parameters[p]->setValue ((float) ((i * 17 + p * 5) % 100) / 99.0f);
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    float peak = 0.0f;
+    bool finite = true;
+    juce::AudioBuffer<float> buffer (instance->getTotalNumOutputChannels(), kBlockSize);
+    for (int block = 0; block < 600; ++block)
+    {
+        for (int p = 2; p < parameters.size(); p += 2)
+            parameters[p]->setValue ((float) ((block * 7 + p * 3) % 100) / 99.0f);
+        juce::MidiBuffer midi;
+        if (block % 4 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + block % 48, (juce::uint8) 100), block % kBlockSize);
+        if (block % 4 == 2)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < kBlockSize; ++i)
+            {
+                const float x = buffer.getSample (ch, i);
+                finite = finite && std::isfinite (x);
+                peak = std::max (peak, std::abs (x));
+            }
+        if (block % 25 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    stop = true;
+    automation.join();
+
+    EXPECT_TRUE (finite);
+    EXPECT_LE (peak, 1.0f);
+    EXPECT_GT (peak, 0.0f);
+}
+
+// The editor opened and closed again and again through the host while its audio thread plays.
+TEST_P (PluginHost, theEditorComesAndGoesWhileTheAudioThreadPlays)
+{
+    // The framework's LV2 host opens a real X window for the editor at once, and on a bare virtual
+    // display without a window manager the X server refuses one of its property changes and the
+    // process ends. The plug-in's own editor is exercised through VST3 and in the processor tests.
+    if (GetParam() == Format::lv2)
+        GTEST_SKIP() << "the LV2 host's editor window needs a window manager";
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (kSampleRate, kBlockSize);
+    ASSERT_TRUE (instance->hasEditor());
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> sane { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (instance->getTotalNumOutputChannels(), kBlockSize);
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            juce::MidiBuffer midi;
+            if (i % 8 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8) 100), 0);
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+            for (int s = 0; s < kBlockSize; ++s)
+                if (const float x = buffer.getSample (0, s); ! std::isfinite (x) || std::abs (x) > 1.0f)
+                    sane = false;
+            ++blocks;
+        }
+    });
+
+    int opened = 0;
+    for (int round = 0; round < 8; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        if (editor != nullptr)
+            ++opened;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (sane.load());
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (opened, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, testing::Values (Format::vst3, Format::lv2), formatName);
