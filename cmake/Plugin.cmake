@@ -4,23 +4,38 @@ find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
 # The system's JUCE 7.0.5 VST3 wrapper trusts the size field of the private-data
 # trailer it appends to the plug-in state, so a damaged state block read it past
-# its end. The installed module cannot be edited: the wrapper is compiled from a
-# copy of the module with the fix applied, the way distributions carry patches.
+# its end; and it sizes its channel scratch by the block size the host announced,
+# so a host sending longer blocks overran it. The installed module cannot be
+# edited: the wrapper is compiled from a copy of the module with the fixes
+# applied, the way distributions carry patches.
 set(CORVANE_PATCHED_CLIENT "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
-set(CORVANE_CLIENT_PATCH "${PROJECT_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-state-trailer.patch")
-if(NOT EXISTS "${CORVANE_PATCHED_CLIENT}/.patched")
+set(CORVANE_CLIENT_PATCHES
+    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-state-trailer.patch"
+    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-block-size.patch")
+set(CORVANE_PATCH_SET "")
+foreach(patch ${CORVANE_CLIENT_PATCHES})
+    file(SHA256 "${patch}" patch_hash)
+    string(APPEND CORVANE_PATCH_SET "${patch_hash}\n")
+endforeach()
+set(CORVANE_APPLIED_PATCH_SET "")
+if(EXISTS "${CORVANE_PATCHED_CLIENT}/.patched")
+    file(READ "${CORVANE_PATCHED_CLIENT}/.patched" CORVANE_APPLIED_PATCH_SET)
+endif()
+if(NOT CORVANE_APPLIED_PATCH_SET STREQUAL CORVANE_PATCH_SET)
     file(REMOVE_RECURSE "${CORVANE_PATCHED_CLIENT}")
     file(COPY "${JUCE_MODULES_DIR}/juce_audio_plugin_client" DESTINATION "${CMAKE_BINARY_DIR}/juce-patched")
-    execute_process(COMMAND patch --batch --forward -p1 -d "${CORVANE_PATCHED_CLIENT}" -i "${CORVANE_CLIENT_PATCH}"
-                    RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
-    if(NOT patch_result EQUAL 0)
-        message(FATAL_ERROR "Could not patch the JUCE VST3 wrapper:\n${patch_output}")
-    endif()
-    file(TOUCH "${CORVANE_PATCHED_CLIENT}/.patched")
+    foreach(patch ${CORVANE_CLIENT_PATCHES})
+        execute_process(COMMAND patch --batch --forward -p1 -d "${CORVANE_PATCHED_CLIENT}" -i "${patch}"
+                        RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
+        if(NOT patch_result EQUAL 0)
+            message(FATAL_ERROR "Could not apply ${patch} to the JUCE VST3 wrapper:\n${patch_output}")
+        endif()
+    endforeach()
+    file(WRITE "${CORVANE_PATCHED_CLIENT}/.patched" "${CORVANE_PATCH_SET}")
 endif()
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY
              INTERFACE_SOURCES "${CORVANE_PATCHED_CLIENT}/juce_audio_plugin_client_VST3.cpp")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CORVANE_CLIENT_PATCH}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CORVANE_CLIENT_PATCHES})
 
 # Hosts save sessions by this URI: it must never depend on where the bundle lies.
 set(CORVANE_LV2_URI "https://hollowmere.audio/plugins/corvane")

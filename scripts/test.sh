@@ -21,16 +21,18 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$jobs"
 "${run[@]}" ctest --test-dir "$build" --output-on-failure -j"$jobs"
 
-# The unit tests and the fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer,
-# built with clang (its libFuzzer drives the fuzz targets).
+# The unit tests, the host tests (with the plug-ins they load) and the fuzz targets under
+# AddressSanitizer and UndefinedBehaviorSanitizer, built with clang (its libFuzzer drives the
+# fuzz targets). The suppressions cover leaks of the framework's LV2 host, not of Corvane.
 asan="$root/build/asan"
 CC=clang CXX=clang++ cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCORVANE_SANITIZE=address -DCORVANE_WITH_FUZZ=ON -DCORVANE_WITH_BENCH=OFF
 cmake --build "$asan" -j"$jobs" --target corvane_engine_tests corvane_filter_tests corvane_plugin_tests \
-    corvane_fuzz_state corvane_fuzz_midi_stream corvane_fuzz_user_bank corvane_fuzz_midi_file \
-    corvane_fuzz_vst3_state corvane_fuzz_lv2_state
+    corvane_host_tests corvane_fuzz_state corvane_fuzz_midi_stream corvane_fuzz_user_bank \
+    corvane_fuzz_midi_file corvane_fuzz_vst3_state corvane_fuzz_lv2_state
 ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
-    "${run[@]}" ctest --test-dir "$asan" --output-on-failure -j"$jobs" -L '^(unit|fuzz)$'
+    LSAN_OPTIONS="suppressions=$root/tests/fuzz/host-leaks.supp" \
+    "${run[@]}" ctest --test-dir "$asan" --output-on-failure -j"$jobs" -L '^(unit|fuzz|plugin-host)$'
 
 # Everything the audio thread shares with other threads, under ThreadSanitizer.
 tsan="$root/build/tsan"

@@ -429,9 +429,8 @@ namespace
 } // namespace
 
 // What a plug-in validator does to an instrument: odd and changing block sizes, many rates,
-// blocks before the first prepare, re-preparing in the middle of notes. (Blocks larger than
-// announced are tested on the processor itself: JUCE's VST3 wrapper sizes its channel buffers
-// by the announced maximum, as the format allows it to, and overruns them first.)
+// blocks before the first prepare, blocks longer than announced, re-preparing in the middle of
+// notes.
 TEST_P (PluginHost, survivesWhatAValidatorDoes)
 {
     auto instance = createInstance();
@@ -450,6 +449,7 @@ TEST_P (PluginHost, survivesWhatAValidatorDoes)
         { 96000.0, 4096, { 4096, 5, 333 } },
         { 176400.0, 256, { 256 } },
         { 192000.0, 128, { 128, 77 } },
+        { 44100.0, 64, { 64, 512, 4096, 7 } }, // longer than announced
     };
     for (const auto& c : cases)
     {
