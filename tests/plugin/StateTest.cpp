@@ -258,7 +258,9 @@ TEST (State, valuesThatAreNotFiniteNumbersKeepTheCurrentValue)
             const auto value = param->getStringAttribute ("value");
             EXPECT_TRUE (std::isfinite (std::strtod (value.toRawUTF8(), nullptr))) << param->getStringAttribute ("id") << " " << value;
             if (param->getStringAttribute ("id") == "subLevel")
+            {
                 EXPECT_EQ (value.getFloatValue(), b.get ("subLevel"));
+            }
         }
     }
 }
@@ -287,4 +289,49 @@ TEST (State, textThatIsNotUtf8IsRefused)
         h.block();
         EXPECT_EQ (snapshot (h.processor), before);
     }
+}
+
+// The framework's XML parser recurses once per nested element: a block nesting elements
+// thousands deep would exhaust the stack (found by a hand-made fuzz input). Such blocks are
+// refused; quotes, comments and CDATA cannot hide the nesting.
+TEST (State, deeplyNestedBlocksAreRefused)
+{
+    ProcessorHarness h;
+    h.set ("tuning", -7);
+    h.block();
+    const auto before = snapshot (h.processor);
+
+    auto block = [] (const std::string& text)
+    {
+        juce::MemoryBlock b;
+        b.append ("VC2!", 4);
+        const auto length = (juce::uint32) (text.size() + 1);
+        b.append (&length, 4);
+        b.append (text.c_str(), text.size() + 1);
+        return b;
+    };
+    auto repeated = [] (const std::string& unit, int n)
+    {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += unit;
+        return s;
+    };
+
+    for (const auto& text : { "<Corvane>" + repeated ("<a>", 200000),
+                              "<Corvane>" + repeated ("<a x='/>'>", 100000),
+                              "<Corvane>" + repeated ("<a><![CDATA[</a>]]>", 100000),
+                              "<Corvane>" + repeated ("<a><!-- </a> -->", 100000) })
+    {
+        const auto b = block (text);
+        h.processor.setStateInformation (b.getData(), (int) b.getSize());
+        h.block();
+        EXPECT_EQ (snapshot (h.processor), before) << text.substr (0, 40);
+    }
+
+    // A state that uses what the scan skips is still read.
+    const auto normal = block (R"(<?xml version="1.0"?><!-- saved --><Corvane><PARAM id="tuning" value="4"/>)"
+                               R"(<![CDATA[<x>]]></Corvane>)");
+    h.processor.setStateInformation (normal.getData(), (int) normal.getSize());
+    EXPECT_EQ ((int) h.get ("tuning"), 4);
 }
