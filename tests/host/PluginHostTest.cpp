@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -364,7 +365,27 @@ TEST_P (PluginHost, aDamagedStateChangesNothingAndCrashesNothing)
         b.copyFrom (&value, (int) sizeFieldAt, sizeof (value));
         return b;
     };
+    // The wrapper's private data replaced by a value tree nested 200000 deep (5 bytes a level),
+    // its size field telling the truth: the wrapper's recursive reader must not be handed it.
+    auto withDeepPrivateData = [&]
+    {
+        juce::uint64 privateSize = 0;
+        std::memcpy (&privateSize, static_cast<const char*> (block.getData()) + sizeFieldAt, sizeof (privateSize));
+        const auto pluginPart = sizeFieldAt - (size_t) privateSize - 8;
+        juce::MemoryBlock deep;
+        for (int level = 0; level < 200000; ++level)
+            deep.append ("a\0\0\1\1", 5); // type "a", no properties, one child
+        deep.append ("a\0\0\0", 4);
+        juce::MemoryBlock b (block.getData(), pluginPart);
+        const juce::uint64 zero = 0, deepSize = deep.getSize();
+        b.append (&zero, sizeof (zero));
+        b.append (deep.getData(), deep.getSize());
+        b.append (&deepSize, sizeof (deepSize));
+        b.append (mark.toRawUTF8(), markSize);
+        return b;
+    };
     std::vector<std::pair<const char*, juce::MemoryBlock>> damaged {
+        { "private data nested far too deep", withDeepPrivateData() },
         { "size field far too large", withSizeField (0x7FFFFFFFFFFFFFF0ull) },
         { "size field one past the block", withSizeField ((juce::uint64) block.getSize()) },
         { "size field just over", withSizeField ((juce::uint64) (block.getSize() - markSize - 15)) },
