@@ -32,7 +32,7 @@ cmake --build "$asan" -j"$jobs" --target corvane_engine_tests corvane_filter_tes
     corvane_fuzz_midi_file corvane_fuzz_vst3_state corvane_fuzz_lv2_state
 ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/tests/fuzz/host-leaks.supp" \
-    "${run[@]}" ctest --test-dir "$asan" --output-on-failure -j"$jobs" -L '^(unit|fuzz|plugin-host)$'
+    "${run[@]}" ctest --test-dir "$asan" --output-on-failure -j"$jobs" -L '^(unit|fuzz|host)$'
 
 # Everything the audio thread shares with other threads, under ThreadSanitizer.
 tsan="$root/build/tsan"
