@@ -116,7 +116,6 @@ private:
     static float finiteValue (const juce::RangedAudioParameter& parameter);
     static int intValue (const juce::RangedAudioParameter& parameter);
     static float decibelsToGain (float dB);
-    static std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 
     pss::Engine engine;
     pss::VoiceRecord workingVoice {};

@@ -4,9 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "PluginProcessor.h"
-#include "Utf8Text.h"
-
-#include <limits>
+#include "StateXml.h"
 
 namespace
 {
@@ -28,16 +26,6 @@ namespace
     {
         const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
         return xml == nullptr ? "(no XML)" : xml->toString().toStdString();
-    }
-
-    // Whether the block is the framework's binary XML with well-formed text.
-    bool holdsXml (const std::uint8_t* data, std::size_t size)
-    {
-        if (size <= 8 || size > (std::size_t) std::numeric_limits<int>::max())
-            return false;
-        const auto textBytes = std::min<std::size_t> (size - 8, juce::ByteOrder::littleEndianInt (data + 4));
-        return utf8Text::isWellFormed (data + 8, textBytes)
-            && juce::AudioProcessor::getXmlFromBinary (data, (int) size) != nullptr;
     }
 } // namespace
 
@@ -66,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor->getStateInformation (after);
 
     // A refused block changes nothing.
-    if (! holdsXml (data, size) && after != before)
+    if (stateXml::read (data, (int) size) == nullptr && after != before)
         fuzz::fail ("a block that is not a state changed the state");
 
     // What was accepted saves and restores to itself.
