@@ -20,17 +20,25 @@ namespace
         return f.loadFileAsString();
     }
 
-    // The framework's JSON parser recurses once per nesting level, so a hostile file of deeply
-    // nested brackets would exhaust the stack. A bank nests three levels deep.
+    // What the framework's JSON parser cannot take safely: it recurses once per nesting level,
+    // so deeply nested brackets would exhaust the stack, and it gathers a number's digits in a
+    // 64-bit integer without a bound, so a long run of digits overflows it. A bank nests three
+    // levels deep and its numbers have one digit.
     constexpr int kMaxNesting = 32;
+    constexpr int kMaxDigits = 18;
 
-    bool nestsTooDeep (const juce::String& text)
+    bool parserCannotTake (const juce::String& text)
     {
         int depth = 0;
+        int digits = 0;
         bool inString = false;
         for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
         {
             const auto c = *p;
+            digits = ! inString && c >= '0' && c <= '9' ? digits + 1 : 0;
+            if (digits > kMaxDigits)
+                return true;
+
             if (inString)
             {
                 if (c == '\\')
@@ -56,7 +64,7 @@ namespace
 
     juce::var parseBank (const juce::String& text)
     {
-        return nestsTooDeep (text) ? juce::var() : juce::JSON::parse (text);
+        return parserCannotTake (text) ? juce::var() : juce::JSON::parse (text);
     }
 
     // Every line end as CR LF, in one pass over the bytes (a bank is some 700 lines).

@@ -365,27 +365,29 @@ TEST_P (PluginHost, aDamagedStateChangesNothingAndCrashesNothing)
         b.copyFrom (&value, (int) sizeFieldAt, sizeof (value));
         return b;
     };
-    // The wrapper's private data replaced by a value tree nested 200000 deep (5 bytes a level),
-    // its size field telling the truth: the wrapper's recursive reader must not be handed it.
-    auto withDeepPrivateData = [&]
+    // The wrapper's private data replaced by other bytes, its size field telling the truth: the
+    // wrapper's value tree reader, which trusts counts and recurses per child, must not be handed
+    // a tree nested 200000 deep (5 bytes a level) or one claiming two billion properties.
+    auto withPrivateData = [&] (const juce::MemoryBlock& replacement)
     {
         juce::uint64 privateSize = 0;
         std::memcpy (&privateSize, static_cast<const char*> (block.getData()) + sizeFieldAt, sizeof (privateSize));
-        const auto pluginPart = sizeFieldAt - (size_t) privateSize - 8;
-        juce::MemoryBlock deep;
-        for (int level = 0; level < 200000; ++level)
-            deep.append ("a\0\0\1\1", 5); // type "a", no properties, one child
-        deep.append ("a\0\0\0", 4);
-        juce::MemoryBlock b (block.getData(), pluginPart);
-        const juce::uint64 zero = 0, deepSize = deep.getSize();
+        juce::MemoryBlock b (block.getData(), sizeFieldAt - (size_t) privateSize - 8);
+        const juce::uint64 zero = 0, replacementSize = replacement.getSize();
         b.append (&zero, sizeof (zero));
-        b.append (deep.getData(), deep.getSize());
-        b.append (&deepSize, sizeof (deepSize));
+        b.append (replacement.getData(), replacement.getSize());
+        b.append (&replacementSize, sizeof (replacementSize));
         b.append (mark.toRawUTF8(), markSize);
         return b;
     };
+    juce::MemoryBlock deep;
+    for (int level = 0; level < 200000; ++level)
+        deep.append ("a\0\0\1\1", 5); // type "a", no properties, one child
+    deep.append ("a\0\0\0", 4);
+    juce::MemoryBlock manyProperties ("JUCEPrivateData\0\4\xff\xff\xff\x7f", 21); // then nothing
     std::vector<std::pair<const char*, juce::MemoryBlock>> damaged {
-        { "private data nested far too deep", withDeepPrivateData() },
+        { "private data nested far too deep", withPrivateData (deep) },
+        { "private data claiming two billion properties", withPrivateData (manyProperties) },
         { "size field far too large", withSizeField (0x7FFFFFFFFFFFFFF0ull) },
         { "size field one past the block", withSizeField ((juce::uint64) block.getSize()) },
         { "size field just over", withSizeField ((juce::uint64) (block.getSize() - markSize - 15)) },

@@ -226,6 +226,8 @@ TEST_F (UserBankFile, badFilesKeepWhatTheBankHad)
         bankJson ({ slotJson ("nothex", juce::String::repeatedString ("zz", 32)) }),
         bankJson ({ "17", "\"text\"", "null" }),
         "{\"slots\": [" + juce::String::repeatedString ("{", 100000),
+        // digits beyond what the parser's 64-bit accumulator holds (found by fuzzing)
+        bankJson ({ slotJson ("big", good, ", \"sub\": 66666666666666666666666") }),
     };
 
     for (const auto& text : cases)
