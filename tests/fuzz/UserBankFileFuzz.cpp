@@ -1,5 +1,5 @@
 // Any file where the USER bank file belongs. Reading it never crashes and never fills a slot
-// with something the bank could not have written itself; what was read saves and reads back
+// with something the bank could not have stored itself; what was read saves and reads back
 // unchanged; slots the file has no valid entry for keep what the bank had.
 
 #include "FuzzSupport.h"
@@ -53,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                           && bank.switches[i] == before.switches[i];
         if (kept)
             continue;
-        if (UserBank::cleanName (bank.names[i]) != bank.names[i])
-            fuzz::fail ("slot " + std::to_string (i) + " holds a name the bank cannot store: " + bank.names[i].toStdString());
+        // Cleaned names are 1 to 16 of these characters (a space can stay at either end: the
+        // trimming comes before the filtering).
+        const auto& name = bank.names[i];
+        if (name.isEmpty() || name.length() > 16 || ! name.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_.#/+&()!"))
+            fuzz::fail ("slot " + std::to_string (i) + " holds a name the bank cannot store: " + name.toStdString());
         if (bank.switches[i] > 0xB)
             fuzz::fail ("slot " + std::to_string (i) + " holds switches " + std::to_string (bank.switches[i]));
     }
