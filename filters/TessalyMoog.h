@@ -86,13 +86,7 @@ struct TessalyLibmTanhSat
     static double curve (double w) { return std::tanh (w); }
     static void curveParts (double w, double& n, double& m) { n = std::tanh (w); m = 1.0; }
     static double secant (double w) { return std::abs (w) < 1e-8 ? 1.0 : std::tanh (w) / w; }
-    static double logCosh (double w)
-    {
-        double a = std::abs (w);
-        if (a <= 20.0)
-            a = a + std::log1p (std::exp (-2.0 * a));
-        return a - 0.6931471805599453;
-    }
+    static double logCosh (double w) { return TessalyTanhSat::logCosh (w); } // already library exp and log1p
     static void secantAndLogCosh (double w, double& sec, double& lc)
     {
         sec = secant (w);
