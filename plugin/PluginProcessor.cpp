@@ -55,8 +55,6 @@ PluginProcessor::PluginProcessor()
     filterCutoff = parameters.getRawParameterValue ("filterCutoff");
     filterResonance = parameters.getRawParameterValue ("filterResonance");
 
-    for (auto& o : outgoing)
-        o.store (-1);
     seenPanel.fill (-1);
     lastApplied.fill (-1);
     lastApplied[appliedTuning] = kUntunedMarker;
@@ -202,7 +200,16 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 void PluginProcessor::applyRestoredState()
 {
     const juce::SpinLock::ScopedTryLockType tryLock (stateLock);
-    if (! tryLock.isLocked() || ! stateVoicePending)
+    if (! tryLock.isLocked())
+        return;
+
+    if (handoffPending)
+    {
+        handoffPending = false;
+        outgoing.adopt (handoffGeneration);
+    }
+
+    if (! stateVoicePending)
         return;
 
     stateVoicePending = false;
@@ -211,8 +218,10 @@ void PluginProcessor::applyRestoredState()
     currentVoice = intValue (*voiceParameter);
     for (size_t i = 0; i < panelParameters.size(); ++i)
         seenPanel[i] = intValue (*panelParameters[i]);
-    for (auto which : { appliedVibrato, appliedSustain, appliedReverb, appliedPortamento, appliedAnalog, appliedBendRange })
-        lastApplied[which] = -1;
+
+    // Everything is handed to the firmware and engine again from the restored parameters: a
+    // block that ran while the host was restoring may have loaded another voice's switches.
+    lastApplied.fill (-1);
     lastApplied[appliedTuning] = kUntunedMarker;
 }
 
@@ -338,7 +347,7 @@ void PluginProcessor::handleProgramChange (int program)
     // The parameter shows w only after the message thread's echo; until then the
     // voice check must neither reload the old number nor this one.
     pendingVoice.store (w);
-    outgoing[outVoice].store (w);
+    outgoing.post (HostEcho::voice, w);
 }
 
 void PluginProcessor::applyOutputStage (float* samples, int n)
@@ -355,74 +364,83 @@ float PluginProcessor::softClip (float y)
     return std::copysign (0.7f + 0.3f * std::tanh ((magnitude - 0.7f) / 0.3f), y);
 }
 
-void PluginProcessor::loadVoice (int n)
+PluginProcessor::StoredVoice PluginProcessor::storedVoice (int n) const
 {
-    const int slot = voiceNumber::slot (n);
-    pss::VoiceRecord record = pss::voice::initVoice();
-    std::uint32_t switchWord = 0;
+    if (! voiceNumber::isValid (n))
+        return { pss::voice::initVoice(), 0 };
 
-    if (voiceNumber::isValid (n))
+    const auto slot = (size_t) voiceNumber::slot (n);
+    switch (voiceNumber::bank (n))
     {
-        switch (voiceNumber::bank (n))
+        case voiceNumber::kFactory: return { pss::rom::kPresets[slot], 0 };
+        case voiceNumber::kTechno:  return { pss::techno::kPresets[slot], pss::techno::kSwitches[slot] };
+        default:
         {
-            case voiceNumber::kFactory:
-                record = pss::rom::kPresets[(size_t) slot];
-                break;
-            case voiceNumber::kTechno:
-                record = pss::techno::kPresets[(size_t) slot];
-                switchWord = pss::techno::kSwitches[(size_t) slot];
-                break;
-            default:
-            {
-                const juce::SpinLock::ScopedLockType sl (userBank.lock);
-                record = userBank.voices[(size_t) slot];
-                switchWord = userBank.switches[(size_t) slot];
-                break;
-            }
+            const juce::SpinLock::ScopedLockType sl (userBank.lock);
+            return { userBank.voices[slot], userBank.switches[slot] };
         }
     }
+}
 
-    workingVoice = record;
+std::array<int, HostEcho::count> PluginProcessor::echoValues (int n, const StoredVoice& voice)
+{
+    std::array<int, HostEcho::count> values {};
+    values[HostEcho::voice] = n;
+    for (int i = 0; i < panel::count; ++i)
+        values[(size_t) (HostEcho::panelFirst + i)] = panel::read (voice.record, i);
+    values[HostEcho::vibrato] = panel::readVibrato (voice.record) ? 1 : 0;
+    values[HostEcho::sustain] = panel::readSustain (voice.record) ? 1 : 0;
+    values[HostEcho::reverb] = (voice.switchWord & 1u) != 0 ? 1 : 0;
+    values[HostEcho::portamento] = (voice.switchWord & 2u) != 0 ? 1 : 0;
+    values[HostEcho::sub] = (int) ((voice.switchWord >> 2) & 3u);
+    return values;
+}
+
+void PluginProcessor::loadVoice (int n)
+{
+    const auto voice = storedVoice (n);
+    const auto values = echoValues (n, voice);
+
+    workingVoice = voice.record;
     auto& fw = engine.firmware;
     fw.setVoice (workingVoice);
+    fw.setVibrato (values[HostEcho::vibrato] != 0);
+    fw.setSustain (values[HostEcho::sustain] != 0);
+    fw.setReverb (values[HostEcho::reverb] != 0);
+    fw.setPortamento (values[HostEcho::portamento] != 0);
+    engine.subOctave = values[HostEcho::sub];
 
-    for (size_t i = 0; i < panelParameters.size(); ++i)
-        outgoing[outPanel + i].store (panel::read (record, (int) i));
+    // The number itself is shown by whoever chose it; the rest follows the voice.
+    for (int slot = HostEcho::panelFirst; slot < HostEcho::count; ++slot)
+        outgoing.post (slot, values[(size_t) slot]);
+}
 
-    const bool vibrato = panel::readVibrato (record);
-    const bool sustain = panel::readSustain (record);
-    fw.setVibrato (vibrato);
-    fw.setSustain (sustain);
-    outgoing[outVibrato].store (vibrato ? 1 : 0);
-    outgoing[outSustain].store (sustain ? 1 : 0);
-
-    const bool reverb = (switchWord & 1u) != 0;
-    const bool portamento = (switchWord & 2u) != 0;
-    const int sub = (int) ((switchWord >> 2) & 3u);
-    fw.setReverb (reverb);
-    fw.setPortamento (portamento);
-    engine.subOctave = sub;
-    outgoing[outReverb].store (reverb ? 1 : 0);
-    outgoing[outPortamento].store (portamento ? 1 : 0);
-    outgoing[outSub].store (sub);
-
+juce::RangedAudioParameter& PluginProcessor::echoTarget (int slot) const
+{
+    switch (slot)
+    {
+        case HostEcho::voice:      return *voiceParameter;
+        case HostEcho::vibrato:    return *vibratoParameter;
+        case HostEcho::sustain:    return *sustainParameter;
+        case HostEcho::reverb:     return *reverbParameter;
+        case HostEcho::portamento: return *portamentoParameter;
+        case HostEcho::sub:        return *subParameter;
+        default:                   return *panelParameters[(size_t) (slot - HostEcho::panelFirst)];
+    }
 }
 
 void PluginProcessor::handleAsyncUpdate()
 {
-    juce::RangedAudioParameter* targets[outCount] = {
-        voiceParameter,
-        panelParameters[0], panelParameters[1], panelParameters[2], panelParameters[3], panelParameters[4],
-        panelParameters[5], panelParameters[6], panelParameters[7], panelParameters[8],
-        vibratoParameter, sustainParameter, reverbParameter, portamentoParameter, subParameter,
-    };
-
-    for (size_t i = 0; i < outgoing.size(); ++i)
+    const juce::ScopedLock sl (echoLock);
+    outgoing.collect ([this] (int slot, int value)
     {
-        const int value = outgoing[i].exchange (-1);
-        if (value >= 0)
-            targets[i]->setValueNotifyingHost (targets[i]->convertTo0to1 ((float) value));
-    }
+        // A parameter that already shows the value is left alone: setting it again would
+        // reach the host as an edit.
+        auto& parameter = echoTarget (slot);
+        const float normalised = parameter.convertTo0to1 ((float) value);
+        if (parameter.getValue() != normalised)
+            parameter.setValueNotifyingHost (normalised);
+    });
 }
 
 void PluginProcessor::pushVoiceEdit (int index, std::uint8_t value)
@@ -458,8 +476,26 @@ int PluginProcessor::getCurrentProgram()
 
 void PluginProcessor::setCurrentProgram (int index)
 {
-    if (voiceNumber::isValid (index))
-        voiceParameter->setValueNotifyingHost (voiceParameter->convertTo0to1 ((float) index));
+    if (! voiceNumber::isValid (index))
+        return;
+
+    // The host chooses a whole program: its number and the values of its voice arrive on the
+    // host parameters together, as the program's own values rather than as later edits, and
+    // no echo of an earlier voice may land on top of them.
+    const auto values = echoValues (index, storedVoice (index));
+    const juce::ScopedLock sl (echoLock);
+    const auto generation = outgoing.supersede();
+    for (int slot = 0; slot < HostEcho::count; ++slot)
+    {
+        auto& parameter = echoTarget (slot);
+        const float normalised = parameter.convertTo0to1 ((float) values[(size_t) slot]);
+        if (parameter.getValue() != normalised)
+            parameter.setValueNotifyingHost (normalised);
+    }
+
+    const juce::SpinLock::ScopedLockType stateScope (stateLock);
+    handoffGeneration = generation;
+    handoffPending = true;
 }
 
 const juce::String PluginProcessor::getProgramName (int index)
@@ -540,9 +576,17 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto voice = voiceHex::decode (tree.getProperty (kEditBufferProperty).toString())
                            .value_or (pss::rom::kPresets[0]);
 
+    // The restore is one handoff of voice number, voice bytes and parameters: echoes of voices
+    // loaded before it, and what the editor announced, belong to the sound it replaces.
+    const juce::ScopedLock echoScope (echoLock);
+    const auto generation = outgoing.supersede();
+    pendingVoice = -1;
+    reloadRequested = false;
     parameters.replaceState (tree); // under the value-tree state's own lock
 
     const juce::SpinLock::ScopedLockType sl (stateLock);
+    handoffGeneration = generation;
+    handoffPending = true;
     stateVoice = voice;
     stateVoicePending = true;
     for (size_t i = 0; i < editBuffer.size(); ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "HostEcho.h"
 #include "PanelMapping.h"
 #include "UserBank.h"
 #include "VintageFilter.h"
@@ -83,8 +84,7 @@ public:
     static float softClip (float y);
 
 private:
-    // Values the audio thread asks the message thread to show on host parameters.
-    enum Outgoing { outVoice, outPanel, outVibrato = outPanel + panel::count, outSustain, outReverb, outPortamento, outSub, outCount };
+    friend struct ProcessorProbe; // the tests' access to the handoff
 
     // Switches and settings handed to the firmware or engine when they change.
     enum Applied { appliedVibrato, appliedSustain, appliedReverb, appliedPortamento, appliedBendRange,
@@ -98,8 +98,23 @@ private:
 
     void timerCallback() override { handleAsyncUpdate(); }
 
+    // The record and switch word of voice number n: the INIT voice with no switches for an
+    // invalid number. A USER voice is copied under the bank's lock.
+    struct StoredVoice
+    {
+        pss::VoiceRecord record;
+        std::uint32_t switchWord = 0;
+    };
+    StoredVoice storedVoice (int n) const;
+
+    // The value each echo slot shows for a voice: its panel values and switches.
+    static std::array<int, HostEcho::count> echoValues (int n, const StoredVoice& voice);
+
     // Audio thread: plays voice number n (an invalid number plays the INIT voice) with its switches.
     void loadVoice (int n);
+
+    // The parameter behind an echo slot.
+    juce::RangedAudioParameter& echoTarget (int slot) const;
 
     void applyRestoredState();
     void selectVoice();
@@ -141,11 +156,14 @@ private:
     int currentVoice = -1;
     std::array<int, panel::count> seenPanel;  // last integer value seen of each panel parameter
     std::array<int, appliedCount> lastApplied; // last value handed to the firmware or engine
-    std::array<std::atomic<int>, outCount> outgoing;
+    HostEcho outgoing;
+    juce::CriticalSection echoLock;  // orders collecting the echo against a handoff that supersedes it
 
-    juce::SpinLock stateLock;        // guards stateVoice, stateVoicePending and voiceSnapshot
+    juce::SpinLock stateLock;        // guards the handoff, stateVoice, stateVoicePending and voiceSnapshot
     bool stateVoicePending = false;
     pss::VoiceRecord stateVoice {};
+    bool handoffPending = false;     // a restore or a host's program choice started echo generation handoffGeneration
+    std::uint32_t handoffGeneration = 0;
     pss::VoiceRecord voiceSnapshot;  // the working voice as of a recent block, for saving
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };

@@ -302,6 +302,50 @@ TEST_P (PluginHost, aRestoredStateRendersTheSameAudioAsTheSettingsItWasSavedFrom
     EXPECT_TRUE (a == b) << "the restored instance sounds different";
 }
 
+// Hosts may run a block before they restore a session (Ardour does): that block loads voice 0
+// and queues its values for the host parameters. The restored session must still save exactly
+// as it was saved and play the sound it was saved with: FACTORY 99 with an edited attack.
+TEST_P (PluginHost, aStateRestoredAfterABlockSavesAndPlaysAsItWasSaved)
+{
+    const std::vector<std::pair<int, juce::MidiMessage>> notes {
+        { 2 * kBlockSize, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110) },
+        { 30 * kBlockSize, juce::MidiMessage::noteOff (1, 60) },
+    };
+
+    auto saved = createInstance();
+    ASSERT_NE (saved, nullptr);
+    saved->prepareToPlay (kSampleRate, kBlockSize);
+    setParameter (*saved, "Program", 99.0f / 299.0f);
+    render (*saved, kBlockSize);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    setParameter (*saved, "Attack OP1", 20.0f / 63.0f);
+    render (*saved, kBlockSize);
+    juce::MemoryBlock state;
+    saved->getStateInformation (state);
+    render (*saved, 4 * kBlockSize); // as many samples before the notes as the other instance
+
+    auto reopened = createInstance();
+    ASSERT_NE (reopened, nullptr);
+    reopened->prepareToPlay (kSampleRate, kBlockSize);
+    render (*reopened, kBlockSize); // the block before the restore
+    reopened->setStateInformation (state.getData(), (int) state.getSize());
+    render (*reopened, 4 * kBlockSize);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    render (*reopened, kBlockSize);
+
+    juce::MemoryBlock again;
+    reopened->getStateInformation (again);
+    EXPECT_TRUE (again == state) << "the reopened instance saves another state";
+
+    const auto a = render (*saved, 40 * kBlockSize, notes);
+    const auto b = render (*reopened, 40 * kBlockSize, notes);
+    float peak = 0;
+    for (float x : a)
+        peak = std::max (peak, std::abs (x));
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_TRUE (a == b) << "the reopened instance sounds different";
+}
+
 TEST_P (PluginHost, theInitVoicePlaysNote69At440Hz)
 {
     // In JUCE's LV2 host the plug-in's echo of a loaded voice into its parameters does not

@@ -59,11 +59,41 @@ struct ProcessorHarness
     // Runs the message thread's echo of voice loads into the host parameters.
     void echo() { processor.handleAsyncUpdate(); }
 
+    juce::MemoryBlock state()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    void restore (const juce::MemoryBlock& block) { processor.setStateInformation (block.getData(), (int) block.getSize()); }
+
     double sampleRate;
     int blockSize;
     int numChannels;
     PluginProcessor processor;
     juce::AudioBuffer<float> lastBuffer;
+};
+
+// The state of an instance playing voice v with some of its panel values changed, as a
+// musician leaves it: the voice chosen, its values shown, then edited (k varies the edits).
+inline juce::MemoryBlock editedVoiceState (ProcessorHarness& source, int v, int k)
+{
+    source.set ("voice", (float) v);
+    source.block();
+    source.echo();
+    source.set ("attack1", (float) (((int) source.get ("attack1") + 11 + k) % 64));
+    source.set ("feedback", (float) (((int) source.get ("feedback") + 3 + k) % 8));
+    source.set ("totalLevel", (float) (40 + k % 50));
+    source.block();
+    return source.state();
+}
+
+// The tests' view of the processor's thread handoffs.
+struct ProcessorProbe
+{
+    // Held, it keeps the audio thread from taking a restored voice, as a busy host thread would.
+    static juce::SpinLock& stateLock (PluginProcessor& p) { return p.stateLock; }
 };
 
 inline juce::MidiBuffer midiAt (const juce::MidiMessage& message, int position = 0)

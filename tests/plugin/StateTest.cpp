@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     juce::MemoryBlock saveState (PluginProcessor& p)
@@ -334,4 +336,46 @@ TEST (State, deeplyNestedBlocksAreRefused)
                                R"(<![CDATA[<x>]]></Corvane>)");
     h.processor.setStateInformation (normal.getData(), (int) normal.getSize());
     EXPECT_EQ ((int) h.get ("tuning"), 4);
+}
+
+
+// A host may run blocks, choose programs or hear MIDI program changes before it restores a
+// session; whatever the instance loaded before the restore and has not yet shown on its host
+// parameters belongs to the sound the restore replaces. It must never land on the restored
+// values: the instance then saves exactly the state it was given and plays the restored voice.
+TEST (State, aRestoreSupersedesEveryEchoQueuedBeforeIt)
+{
+    ProcessorHarness source;
+    const auto state = editedVoiceState (source, 99, 0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (ProcessorHarness&)> beforeRestore;
+        bool blockBeforeHandoff; // a block sees the restored parameters before it can take the voice
+    };
+    const Case cases[] = {
+        { "a first block loaded voice 0", [] (ProcessorHarness& h) { h.block(); }, false },
+        { "a MIDI program change", [] (ProcessorHarness& h) { h.block (midiAt (juce::MidiMessage::programChange (1, 41))); }, false },
+        { "a program the host chose", [] (ProcessorHarness& h) { h.block(); h.processor.setCurrentProgram (150); h.block(); }, false },
+        { "the restored number loaded from its bank", [] (ProcessorHarness& h) { h.block(); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        c.beforeRestore (h);
+        h.restore (state);
+        if (c.blockBeforeHandoff)
+        {
+            const juce::SpinLock::ScopedLockType busy (ProcessorProbe::stateLock (h.processor));
+            h.block();
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            h.block();
+            h.echo();
+        }
+        EXPECT_EQ (saveState (h.processor), state) << c.name;
+    }
 }

@@ -149,3 +149,59 @@ TEST (Threads, editorComesAndGoesWhileTheAudioThreadPlays)
     EXPECT_TRUE (sane.load());
     EXPECT_GE (blocks.load(), 200);
 }
+
+// Restores arrive on the message thread while the audio thread plays notes block after block,
+// as when a host reopens or switches sessions during playback. Each state holds another voice
+// with edited panel values; after each one the instance saves exactly the block it was given.
+TEST (Threads, restoresDuringPlaybackSaveExactlyWhatTheyRestored)
+{
+    ProcessorHarness source;
+    std::vector<juce::MemoryBlock> states;
+    for (int v = 0; v < 200; ++v)
+        states.push_back (editedVoiceState (source, v, v * 7));
+
+    ProcessorHarness h (48000.0, 64);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            midi.clear();
+            if (i % 5 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (i % 24), (juce::uint8) 100), i % 64);
+            if (i % 5 == 3)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + ((i - 3) % 24)), 3);
+            h.processor.processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+
+    auto waitForBlocks = [&] (int count)
+    {
+        const int until = blocks.load() + count;
+        while (blocks.load() < until)
+        {
+            h.echo(); // the message thread's timer keeps collecting meanwhile
+            std::this_thread::yield();
+        }
+    };
+
+    int mismatches = 0;
+    for (size_t k = 0; k < states.size(); ++k)
+    {
+        h.restore (states[k]);
+        h.echo();
+        waitForBlocks (3);
+        h.echo();
+        if (h.state() != states[k] && ++mismatches <= 3)
+            ADD_FAILURE() << "state " << k << " (voice " << k << ") saved differently from how it was restored";
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_EQ (mismatches, 0);
+}

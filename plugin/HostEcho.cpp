@@ -1,0 +1,21 @@
+#include "HostEcho.h"
+
+static_assert (std::atomic<std::uint64_t>::is_always_lock_free, "the audio thread posts without locking");
+
+HostEcho::HostEcho()
+{
+    for (auto& slot : slots)
+        slot.store (kEmpty);
+}
+
+std::uint32_t HostEcho::supersede()
+{
+    return latest.fetch_add (1) + 1;
+}
+
+void HostEcho::post (int slot, int value)
+{
+    if (slot < 0 || slot >= count || value < 0)
+        return;
+    slots[(size_t) slot].store (((std::uint64_t) posting << 32) | (std::uint32_t) value);
+}
