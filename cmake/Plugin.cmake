@@ -2,16 +2,20 @@
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
-# The system's JUCE 7.0.5 VST3 wrapper trusts the size field of the private-data
-# trailer it appends to the plug-in state, so a damaged state block read it past
-# its end; and it sizes its channel scratch by the block size the host announced,
-# so a host sending longer blocks overran it. The installed module cannot be
-# edited: the wrapper is compiled from a copy of the module with the fixes
-# applied, the way distributions carry patches.
+# Faults of the system's JUCE 7.0.5 plug-in wrappers, fixed in a copy of the module (the
+# installed one cannot be edited), the way distributions carry patches:
+# - VST3: the wrapper trusted the size field of the private-data trailer it appends to the
+#   plug-in state, so a damaged state block read it past its end; it sized its channel scratch
+#   by the block size the host announced, so a host sending longer blocks overran it; and the
+#   values a plug-in sets while loading a program the host chose reached the host as edits.
+# - LV2: the description gave the scale points of choice and switch parameters in normalised
+#   values while their ranges are plain values, and left the preset properties undefined.
 set(CORVANE_PATCHED_CLIENT "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
 set(CORVANE_CLIENT_PATCHES
     "${PROJECT_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-state-trailer.patch"
-    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-block-size.patch")
+    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-block-size.patch"
+    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-program-values.patch"
+    "${PROJECT_SOURCE_DIR}/cmake/patches/juce-7.0.5-lv2-description.patch")
 set(CORVANE_PATCH_SET "")
 foreach(patch ${CORVANE_CLIENT_PATCHES})
     file(SHA256 "${patch}" patch_hash)
@@ -28,13 +32,15 @@ if(NOT CORVANE_APPLIED_PATCH_SET STREQUAL CORVANE_PATCH_SET)
         execute_process(COMMAND patch --batch --forward -p1 -d "${CORVANE_PATCHED_CLIENT}" -i "${patch}"
                         RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
         if(NOT patch_result EQUAL 0)
-            message(FATAL_ERROR "Could not apply ${patch} to the JUCE VST3 wrapper:\n${patch_output}")
+            message(FATAL_ERROR "Could not apply ${patch} to the JUCE plug-in wrappers:\n${patch_output}")
         endif()
     endforeach()
     file(WRITE "${CORVANE_PATCHED_CLIENT}/.patched" "${CORVANE_PATCH_SET}")
 endif()
-set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY
-             INTERFACE_SOURCES "${CORVANE_PATCHED_CLIENT}/juce_audio_plugin_client_VST3.cpp")
+foreach(format VST3 LV2)
+    set_property(TARGET juce_audio_plugin_client_${format} PROPERTY
+                 INTERFACE_SOURCES "${CORVANE_PATCHED_CLIENT}/juce_audio_plugin_client_${format}.cpp")
+endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CORVANE_CLIENT_PATCHES})
 
 # Hosts save sessions by this URI: it must never depend on where the bundle lies.
@@ -59,7 +65,9 @@ juce_add_plugin(Corvane
 
 # The patched wrapper's own includes of its module must find the copy, never the installed
 # original: compilers that tell headers apart by path (clang) would otherwise read both.
-target_include_directories(Corvane_VST3 BEFORE PRIVATE "${CMAKE_BINARY_DIR}/juce-patched")
+foreach(module Corvane_VST3 Corvane_LV2)
+    target_include_directories(${module} BEFORE PRIVATE "${CMAKE_BINARY_DIR}/juce-patched")
+endforeach()
 
 # clang links its sanitizer runtimes into executables only; a sanitized plug-in module finds
 # them in the host that loads it, so its link may not insist on resolving everything.
