@@ -8,6 +8,10 @@
 namespace
 {
     constexpr int kControlInterval = 9; // oversampled samples per model update
+
+    // The recent input kept for priming the filtered path holds this many latencies: the
+    // oversampler's two half-band stages together remember about two.
+    constexpr int kPrimeLatencies = 4;
 }
 
 VintageFilter::VintageFilter() = default;
@@ -33,8 +37,10 @@ void VintageFilter::prepare (double hostRate, int maxBlockSize)
     clearModels();
     applyMode();
 
-    dryDelay.assign ((size_t) latencySamples() + 1, 0.0f);
+    const int kept = kPrimeLatencies * latencySamples() + 1;
+    dryDelay.assign ((size_t) kept, 0.0f);
     dryDelayIndex = 0;
+    primeScratch.assign ((size_t) juce::jmin (kept, maxBlock), 0.0f);
 
     logCutoff = std::log (cutoffTarget);
     smoothedResonance = resonanceTarget;
@@ -86,16 +92,22 @@ void VintageFilter::process (float* samples, int n, const Settings& settings)
 {
     requestedType = juce::jlimit (0, typeCount - 1, settings.type);
     requestedHighPass = settings.highPass;
-    cutoffTarget = juce::jlimit (20.0f, 20000.0f, settings.cutoff);
-    resonanceTarget = juce::jlimit (0.0f, 1.0f, settings.resonance);
+    // The smoothers would never recover from a target that is not a number.
+    if (std::isfinite (settings.cutoff))
+        cutoffTarget = juce::jlimit (20.0f, 20000.0f, settings.cutoff);
+    if (std::isfinite (settings.resonance))
+        resonanceTarget = juce::jlimit (0.0f, 1.0f, settings.resonance);
 
     if (n <= 0 || oversampler == nullptr)
         return;
 
     if (requestedType != activeType)
     {
+        const bool wasOff = activeType == off;
         clearModels();
         setUpMode();
+        if (wasOff)
+            primeFilteredPath();
     }
     else if (requestedHighPass != activeHighPass)
     {
@@ -107,19 +119,65 @@ void VintageFilter::process (float* samples, int n, const Settings& settings)
     {
         const int count = juce::jmin (maxBlock, n - start);
         if (activeType == off)
+        {
             runDry (samples + start, count);
+        }
         else
+        {
+            keepInput (samples + start, count);
             runFiltered (samples + start, count);
+        }
     }
 }
 
-void VintageFilter::runDry (float* samples, int n)
+void VintageFilter::keepInput (const float* samples, int n)
 {
     for (int i = 0; i < n; ++i)
     {
         dryDelay[dryDelayIndex] = samples[i];
         dryDelayIndex = (dryDelayIndex + 1) % dryDelay.size();
-        samples[i] = dryDelay[dryDelayIndex];
+    }
+}
+
+void VintageFilter::runDry (float* samples, int n)
+{
+    const size_t size = dryDelay.size();
+    const size_t latency = (size_t) latencySamples();
+    for (int i = 0; i < n; ++i)
+    {
+        dryDelay[dryDelayIndex] = samples[i];
+        samples[i] = dryDelay[(dryDelayIndex + size - latency) % size];
+        dryDelayIndex = (dryDelayIndex + 1) % size;
+    }
+}
+
+// The oversampler and the DC blocker hold whatever they saw when the filter last ran, which
+// may be long ago. They start again from the recent input, run through them unfiltered (the
+// models restart cleared anyway), and the output of that run is thrown away.
+void VintageFilter::primeFilteredPath()
+{
+    oversampler->reset();
+    const size_t size = dryDelay.size();
+    dcLastInput = dryDelay[dryDelayIndex];  // the oldest kept sample: no step into the blocker
+    dcLastOutput = 0.0f;
+
+    for (size_t done = 0; done < size;)
+    {
+        const size_t count = juce::jmin (primeScratch.size(), size - done);
+        for (size_t i = 0; i < count; ++i)
+            primeScratch[i] = dryDelay[(dryDelayIndex + done + i) % size];
+
+        float* channel = primeScratch.data();
+        juce::dsp::AudioBlock<float> block (&channel, 1, count);
+        oversampler->processSamplesUp (block);
+        oversampler->processSamplesDown (block);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float in = primeScratch[i];
+            dcLastOutput = (in - dcLastInput) + dcCoeff * dcLastOutput;
+            dcLastInput = in;
+        }
+        done += count;
     }
 }
 

@@ -19,6 +19,11 @@
 // cancels each model's level change with resonance, and a DC blocker runs after
 // down-sampling. With the type Off the signal is only delayed by the
 // oversampler's latency, so switching the filter never shifts it in time.
+//
+// Both paths stay current whichever one plays: the recent input is always kept,
+// so switching Off continues with the delayed signal of the moment, and switching
+// on first runs the oversampler and DC blocker over that recent input as an
+// unfiltered signal, so their memories never replay audio from an earlier time.
 class VintageFilter
 {
 public:
@@ -60,8 +65,10 @@ private:
     void applyMode();
     void updateModels (float f, float q);
     float makeupGain() const;
+    void keepInput (const float* samples, int n);
     void runDry (float* samples, int n);
     void runFiltered (float* samples, int n);
+    void primeFilteredPath();
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     std::unique_ptr<TessalyMoogT<TessalyTanhSat>> moog;
@@ -82,8 +89,9 @@ private:
     bool lossCompensation = true;
     float dcLastInput = 0.0f, dcLastOutput = 0.0f;
     float dcCoeff = std::bit_cast<float> (0x3F7FEC57u);
-    std::vector<float> dryDelay;
-    size_t dryDelayIndex = 0;
+    std::vector<float> dryDelay;   // the recent input, a ring; the dry path reads it a latency late
+    size_t dryDelayIndex = 0;      // where the next input sample goes
+    std::vector<float> primeScratch;
 
     float gain = 1.0f;             // makeup gain in force
     int maxBlock = 0;              // host samples the oversampler was prepared for

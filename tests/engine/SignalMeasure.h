@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 // Frequency from the rising zero crossings (linearly interpolated) in [start, end).
@@ -56,4 +57,63 @@ inline ToneFit fitTone (const std::vector<float>& y, std::size_t start, double f
 inline double measureAmplitude (const std::vector<float>& y, std::size_t start, double freq, double rate)
 {
     return fitTone (y, start, freq, rate).amplitude;
+}
+
+// Amplitudes of several tones of known frequency in y[start, end), fitted together by
+// least squares with a constant and a straight line (so a slow drift does not leak into
+// them): y[n] = c0 + c1 n + sum_k (a_k sin(w_k n) + b_k cos(w_k n)).
+inline std::vector<double> fitTones (const std::vector<float>& y, std::size_t start, std::size_t end,
+                                     const std::vector<double>& freqs, double rate)
+{
+    const std::size_t k = freqs.size(), m = 2 * k + 2;
+    std::vector<double> a (m * m, 0.0), rhs (m, 0.0), basis (m);
+    for (std::size_t n = start; n < end && n < y.size(); ++n)
+    {
+        basis[0] = 1.0;
+        basis[1] = double (n - start) / double (end - start);
+        for (std::size_t j = 0; j < k; ++j)
+        {
+            const double p = 2.0 * std::numbers::pi * freqs[j] * double (n) / rate;
+            basis[2 + 2 * j] = std::sin (p);
+            basis[3 + 2 * j] = std::cos (p);
+        }
+        for (std::size_t r = 0; r < m; ++r)
+        {
+            rhs[r] += basis[r] * y[n];
+            for (std::size_t c = 0; c < m; ++c)
+                a[r * m + c] += basis[r] * basis[c];
+        }
+    }
+
+    // Gaussian elimination with partial pivoting on the normal equations.
+    for (std::size_t col = 0; col < m; ++col)
+    {
+        std::size_t pivot = col;
+        for (std::size_t r = col + 1; r < m; ++r)
+            if (std::abs (a[r * m + col]) > std::abs (a[pivot * m + col]))
+                pivot = r;
+        for (std::size_t c = 0; c < m; ++c)
+            std::swap (a[col * m + c], a[pivot * m + c]);
+        std::swap (rhs[col], rhs[pivot]);
+        for (std::size_t r = col + 1; r < m; ++r)
+        {
+            const double f = a[r * m + col] / a[col * m + col];
+            for (std::size_t c = col; c < m; ++c)
+                a[r * m + c] -= f * a[col * m + c];
+            rhs[r] -= f * rhs[col];
+        }
+    }
+    std::vector<double> x (m);
+    for (std::size_t r = m; r-- > 0;)
+    {
+        double sum = rhs[r];
+        for (std::size_t c = r + 1; c < m; ++c)
+            sum -= a[r * m + c] * x[c];
+        x[r] = sum / a[r * m + r];
+    }
+
+    std::vector<double> amplitudes (k);
+    for (std::size_t j = 0; j < k; ++j)
+        amplitudes[j] = std::hypot (x[2 + 2 * j], x[3 + 2 * j]);
+    return amplitudes;
 }

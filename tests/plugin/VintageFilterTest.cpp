@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <type_traits>
 #include <vector>
@@ -365,6 +366,60 @@ TEST (VintageFilter, everyTypeSwitchedMidNoteThroughTheProcessor)
                 ASSERT_TRUE (allFinite (y)) << "type " << type << " round " << round;
                 ASSERT_LE (peak (y), 1.0f);
             }
+        }
+    }
+}
+
+// A held tone whose pitch changes at every switch of the filter, Off included, every 50 ms.
+// After a switch the output carries the tone of the moment and the one just before it (the
+// latency's worth of audio still in flight); audio from before the previous switch, which a
+// path that was not kept current would replay, never comes back.
+TEST (VintageFilter, switchingNeverReplaysAudioFromBeforeThePreviousSwitch)
+{
+    constexpr double rate = 44100.0;
+    constexpr int segment = 2205;
+    constexpr int block = 256;
+    const std::vector<double> pitches { 440.0, 1230.0, 2050.0, 2870.0, 3690.0 };
+    enum { off = VintageFilter::off, moog = VintageFilter::moogLadder, tb303 = VintageFilter::tb303,
+           sh101 = VintageFilter::sh101Filter, wasp = VintageFilter::waspFilter, ms20 = VintageFilter::ms20Filter };
+    const int types[] = { off, moog, off, tb303, moog, off, sh101, wasp, off, ms20, tb303, off,
+                          wasp, ms20, off, sh101, off, moog, sh101, off, wasp, off, ms20, off };
+    constexpr int segments = (int) std::size (types);
+
+    std::vector<float> x ((size_t) (segments * segment));
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] = 0.5f * (float) std::sin (2.0 * std::numbers::pi * pitches[(n / segment) % pitches.size()] * (double) n / rate);
+
+    VintageFilter f;
+    f.prepare (rate, block);
+    auto y = x;
+    for (int k = 0; k < segments; ++k)
+    {
+        const VintageFilter::Settings s { types[k], false, 20000.0f, 0.0f };
+        for (int start = k * segment; start < (k + 1) * segment; start += block)
+            f.process (y.data() + start, std::min (block, (k + 1) * segment - start), s);
+    }
+
+    // Switched Off, the output is exactly the input a latency late. Any switch: fitted over four
+    // latencies after it, a tone from before the previous switch stays far below the 0.5 of
+    // the tones (a replayed latency's worth of one would fit at about 0.1; the seam between
+    // the two paths' outputs fits at about 0.02).
+    const int latency = f.latencySamples();
+    const auto window = (size_t) std::max (64, 4 * latency);
+    for (int k = 2; k < segments; ++k)
+    {
+        const int from = k * segment;
+        if (types[k] == off)
+            for (int n = from; n < (k + 1) * segment; ++n)
+                ASSERT_EQ (y[(size_t) n], x[(size_t) (n - latency)]) << "switch " << k << " (" << types[k - 1] << " to Off), sample " << n - from;
+
+        const auto amplitudes = fitTones (y, (size_t) from, (size_t) from + window, pitches, rate);
+        for (size_t p = 0; p < pitches.size(); ++p)
+        {
+            const bool current = p == (size_t) k % pitches.size() || p == (size_t) (k - 1) % pitches.size();
+            if (! current)
+                EXPECT_LT (amplitudes[p], 0.05) << "switch " << k << " (" << types[k - 1] << " to " << types[k]
+                                                << "): the tone of " << pitches[p] << " Hz from before the previous switch";
         }
     }
 }
