@@ -72,9 +72,7 @@ int VoiceChart::currentUserSlot() const
 
 juce::String VoiceChart::slotName (int slot) const
 {
-    auto& bank = model->processor->userBank;
-    const juce::SpinLock::ScopedLockType sl (bank.lock);
-    return bank.names[(size_t) juce::jlimit (0, UserBank::kSlots - 1, slot)];
+    return model->processor->userBank.name (slot);
 }
 
 juce::String VoiceChart::proposedName() const
@@ -93,11 +91,10 @@ int VoiceChart::proposedSlot() const
 
 juce::StringArray VoiceChart::slotItems() const
 {
+    const auto names = model->processor->userBank.nameList();
     juce::StringArray items;
-    auto& bank = model->processor->userBank;
-    const juce::SpinLock::ScopedLockType sl (bank.lock);
     for (int k = 0; k < UserBank::kSlots; ++k)
-        items.add (twoDigits (k) + "  " + bank.names[(size_t) k]);
+        items.add (twoDigits (k) + "  " + names[(size_t) k]);
     return items;
 }
 
@@ -206,15 +203,8 @@ void VoiceChart::answerSave (int result, int slot, const juce::String& name)
     const int portamento = juce::roundToInt (model->portamento->value);
     const int sub = juce::roundToInt (model->sub->value);
 
-    bank.reload();
-    {
-        const juce::SpinLock::ScopedLockType sl (bank.lock);
-        bank.names[(size_t) k] = UserBank::cleanName (name);
-        voice[23] = (std::uint8_t) ((voice[23] & 0x3F) | ((vibrato & 1) << 7) | ((sustain & 1) << 6));
-        bank.voices[(size_t) k] = voice;
-        bank.switches[(size_t) k] = (std::uint32_t) (reverb + 2 * portamento + 4 * sub);
-    }
-    bank.save();
+    voice[23] = (std::uint8_t) ((voice[23] & 0x3F) | ((vibrato & 1) << 7) | ((sustain & 1) << 6));
+    bank.store (k, name, voice, (std::uint32_t) (reverb + 2 * portamento + 4 * sub));
 
     if (model->voiceNumber() == 200 + k)
         processor.reloadRequested = true;
@@ -228,13 +218,7 @@ void VoiceChart::answerRename (int result, int slot, const juce::String& name)
 {
     if (result != 1)
         return;
-    auto& bank = model->processor->userBank;
-    bank.reload();
-    {
-        const juce::SpinLock::ScopedLockType sl (bank.lock);
-        bank.names[(size_t) juce::jlimit (0, UserBank::kSlots - 1, slot)] = UserBank::cleanName (name);
-    }
-    bank.save();
+    model->processor->userBank.rename (juce::jlimit (0, UserBank::kSlots - 1, slot), name);
     repaint();
 }
 
@@ -242,16 +226,7 @@ void VoiceChart::answerDelete (int result, int slot)
 {
     if (result != 1)
         return;
-    auto& bank = model->processor->userBank;
-    const auto s = (size_t) juce::jlimit (0, UserBank::kSlots - 1, slot);
-    bank.reload();
-    {
-        const juce::SpinLock::ScopedLockType sl (bank.lock);
-        bank.names[s] = UserBank::kInitName;
-        bank.voices[s] = pss::voice::initVoice();
-        bank.switches[s] = 0;
-    }
-    bank.save();
+    model->processor->userBank.erase (juce::jlimit (0, UserBank::kSlots - 1, slot));
     model->processor->reloadRequested = true;
     repaint();
 }

@@ -376,8 +376,8 @@ PluginProcessor::StoredVoice PluginProcessor::storedVoice (int n) const
         case voiceNumber::kTechno:  return { pss::techno::kPresets[slot], pss::techno::kSwitches[slot] };
         default:
         {
-            const juce::SpinLock::ScopedLockType sl (userBank.lock);
-            return { userBank.voices[slot], userBank.switches[slot] };
+            const auto user = userBank.slotVoice ((int) slot);
+            return { user.voice, user.switches };
         }
     }
 }
@@ -515,12 +515,7 @@ juce::String PluginProcessor::programName (int n) const
         {
             case voiceNumber::kFactory: name = pss::rom::kPresetNames[(size_t) slot]; break;
             case voiceNumber::kTechno:  name = pss::techno::kNames[(size_t) slot]; break;
-            default:
-            {
-                const juce::SpinLock::ScopedLockType sl (userBank.lock);
-                name = userBank.names[(size_t) slot];
-                break;
-            }
+            default:                    name = userBank.name (slot); break;
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "VoiceHex.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -130,12 +131,13 @@ void UserBank::reload()
                                          (portamento ? 2u : 0u) + (reverb ? 1u : 0u) + 4u * (std::uint32_t) sub };
         }
 
+        // Swapped in, so the replaced names are freed after the lock is released.
         const juce::SpinLock::ScopedLockType sl (lock);
         for (size_t i = 0; i < decoded.size(); ++i)
         {
             if (! decoded[i])
                 continue;
-            names[i] = decoded[i]->name;
+            std::swap (names[i], decoded[i]->name);
             voices[i] = decoded[i]->voice;
             switches[i] = decoded[i]->switches;
         }
@@ -146,19 +148,23 @@ void UserBank::reload()
 
 void UserBank::save()
 {
-    juce::Array<juce::var> slots;
+    std::array<Slot, kSlots> copy;
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         for (size_t i = 0; i < (size_t) kSlots; ++i)
-        {
-            auto* slot = new juce::DynamicObject();
-            slot->setProperty ("name", names[i]);
-            slot->setProperty ("voice", voiceHex::encode (voices[i]));
-            slot->setProperty ("reverb", (switches[i] & 1u) != 0);
-            slot->setProperty ("portamento", (switches[i] & 2u) != 0);
-            slot->setProperty ("sub", (int) ((switches[i] >> 2) & 3u));
-            slots.add (juce::var (slot));
-        }
+            copy[i] = { names[i], voices[i], switches[i] };
+    }
+
+    juce::Array<juce::var> slots;
+    for (const auto& entry : copy)
+    {
+        auto* slot = new juce::DynamicObject();
+        slot->setProperty ("name", entry.name);
+        slot->setProperty ("voice", voiceHex::encode (entry.voice));
+        slot->setProperty ("reverb", (entry.switches & 1u) != 0);
+        slot->setProperty ("portamento", (entry.switches & 2u) != 0);
+        slot->setProperty ("sub", (int) ((entry.switches >> 2) & 3u));
+        slots.add (juce::var (slot));
     }
 
     auto* root = new juce::DynamicObject();
@@ -203,6 +209,82 @@ int UserBank::move (int slot, int delta)
     }
     save();
     return target;
+}
+
+void UserBank::swapIn (int slot, juce::String& name, const SlotVoice* voice)
+{
+    const auto i = (size_t) slot;
+    const juce::SpinLock::ScopedLockType sl (lock);
+    std::swap (names[i], name);
+    if (voice != nullptr)
+    {
+        voices[i] = voice->voice;
+        switches[i] = voice->switches;
+    }
+}
+
+void UserBank::store (int slot, const juce::String& name, const pss::VoiceRecord& voice, std::uint32_t switchWord)
+{
+    if (slot < 0 || slot >= kSlots)
+        return;
+    reload();
+    auto cleaned = cleanName (name);
+    const SlotVoice contents { voice, switchWord };
+    swapIn (slot, cleaned, &contents);
+    save();
+}
+
+void UserBank::rename (int slot, const juce::String& name)
+{
+    if (slot < 0 || slot >= kSlots)
+        return;
+    reload();
+    auto cleaned = cleanName (name);
+    swapIn (slot, cleaned, nullptr);
+    save();
+}
+
+void UserBank::erase (int slot)
+{
+    if (slot < 0 || slot >= kSlots)
+        return;
+    reload();
+    auto init = kInitName;
+    const SlotVoice empty { pss::voice::initVoice(), 0 };
+    swapIn (slot, init, &empty);
+    save();
+}
+
+juce::String UserBank::name (int slot) const
+{
+    juce::String copy;
+    const juce::SpinLock::ScopedLockType sl (lock);
+    copy = names[(size_t) juce::jlimit (0, kSlots - 1, slot)];
+    return copy;
+}
+
+std::array<juce::String, UserBank::kSlots> UserBank::nameList() const
+{
+    std::array<juce::String, kSlots> copy;
+    const juce::SpinLock::ScopedLockType sl (lock);
+    copy = names;
+    return copy;
+}
+
+UserBank::SlotVoice UserBank::slotVoice (int slot) const
+{
+    if (! lock.tryEnter())
+    {
+        const auto start = std::chrono::steady_clock::now();
+        lock.enter();
+        const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+        auto longest = longestWaitNanos.load();
+        while (waited > longest && ! longestWaitNanos.compare_exchange_weak (longest, waited)) {}
+    }
+    const auto i = (size_t) juce::jlimit (0, kSlots - 1, slot);
+    const SlotVoice copy { voices[i], switches[i] };
+    lock.exit();
+    return copy;
 }
 
 juce::String UserBank::cleanName (const juce::String& text)

@@ -11,8 +11,11 @@
 
 // The USER bank: 100 voices with names and switch words, kept in one JSON file
 // per user account and shared by every instance. The message thread reads and
-// writes the file; the audio thread copies single slots under `lock`, which
-// nobody holds across file input or output.
+// writes the file; the audio thread copies single slots under `lock`.
+//
+// The lock is held only while slots are copied or swapped in memory: names,
+// JSON and files are made and freed on copies outside it, so the audio thread
+// never waits for the heap or the disk.
 class UserBank
 {
 public:
@@ -20,6 +23,13 @@ public:
 
     // The name of an empty slot.
     static const juce::String kInitName;
+
+    // What one slot holds besides its name.
+    struct SlotVoice
+    {
+        pss::VoiceRecord voice;
+        std::uint32_t switches = 0; // bit 0 reverb, bit 1 portamento, bits 2-3 sub
+    };
 
     UserBank();
 
@@ -36,6 +46,23 @@ public:
     // returns the slot's new index, or the slot itself when the target is out of range.
     int move (int slot, int delta);
 
+    // The editor's slot operations. Each reads the file first, so that what other instances
+    // saved meanwhile is kept, changes one slot and saves. A slot outside 0 to 99 is ignored.
+    void store (int slot, const juce::String& name, const pss::VoiceRecord& voice, std::uint32_t switches);
+    void rename (int slot, const juce::String& name);
+    void erase (int slot);  // back to INIT
+
+    // Copies of the slots, for any thread but the audio thread.
+    juce::String name (int slot) const;
+    std::array<juce::String, kSlots> nameList() const;
+
+    // A slot's voice and switch word; safe on the audio thread (no name is copied, nothing
+    // is allocated or freed). The slot is clamped to 0 to 99.
+    SlotVoice slotVoice (int slot) const;
+
+    // The longest time slotVoice waited for the lock, in nanoseconds (for the tests).
+    std::int64_t longestLockWait() const { return longestWaitNanos.load(); }
+
     // The stored form of a typed name: trimmed, upper case, only the allowed
     // characters, at most 16 of them; "INIT" when nothing is left.
     static juce::String cleanName (const juce::String& text);
@@ -50,5 +77,11 @@ public:
     std::atomic<int> revision { 0 };                 // bumped by every reload and save
 
 private:
+    // Puts a slot's new contents in place under the lock; the old name leaves in `name`, to
+    // be freed after the lock is released.
+    void swapIn (int slot, juce::String& name, const SlotVoice* voice);
+
+    mutable std::atomic<std::int64_t> longestWaitNanos { 0 };
+
     JUCE_DECLARE_NON_COPYABLE (UserBank)
 };
