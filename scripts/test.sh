@@ -39,4 +39,4 @@ tsan="$root/build/tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=thread -DCORVANE_WITH_BENCH=OFF
 cmake --build "$tsan" -j"$jobs" --target corvane_plugin_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    "${run[@]}" ctest --test-dir "$tsan" --output-on-failure -j"$jobs" -R '^(Threads|Processor|State|UserBankFile)\.'
+    "${run[@]}" ctest --test-dir "$tsan" --output-on-failure -j"$jobs" -L '^threads$'

@@ -3,6 +3,8 @@
 // What the fuzz targets share: a reader over the fuzzer's bytes, the process's
 // one-time set-up, and the checks every rendered block must pass.
 
+#include "../TemporaryHome.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
@@ -63,11 +65,8 @@ inline void initialise()
         return;
     done = true;
 
-    std::string home = "/tmp/corvane-fuzz-XXXXXX";
-    if (mkdtemp (home.data()) == nullptr)
+    if (makeTemporaryHome ("corvane-fuzz").empty())
         fail ("cannot create a temporary HOME");
-    setenv ("HOME", home.c_str(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
 
     static const auto* framework = new juce::ScopedJuceInitialiser_GUI(); // lives as long as the process
     juce::ignoreUnused (framework);

@@ -424,10 +424,12 @@ TEST_P (PluginHost, aDamagedStateChangesNothingAndCrashesNothing)
         b.append (mark.toRawUTF8(), markSize);
         return b;
     };
-    juce::MemoryBlock deep;
-    for (int level = 0; level < 200000; ++level)
-        deep.append ("a\0\0\1\1", 5); // type "a", no properties, one child
-    deep.append ("a\0\0\0", 4);
+    // Built in one allocation: 200000 appends would reallocate the block each time.
+    constexpr int levels = 200000;
+    juce::MemoryBlock deep ((size_t) levels * 5 + 4);
+    for (int level = 0; level < levels; ++level)
+        deep.copyFrom ("a\0\0\1\1", level * 5, 5); // type "a", no properties, one child
+    deep.copyFrom ("a\0\0\0", levels * 5, 4);
     juce::MemoryBlock manyProperties ("JUCEPrivateData\0\4\xff\xff\xff\x7f", 21); // then nothing
     std::vector<std::pair<const char*, juce::MemoryBlock>> damaged {
         { "private data nested far too deep", withPrivateData (deep) },

@@ -1,3 +1,4 @@
+#include "../TemporaryHome.h"
 #include "UserBankStress.h"
 
 #include <juce_events/juce_events.h>
@@ -22,11 +23,9 @@ int main (int argc, char** argv)
 
     ::testing::InitGoogleTest (&argc, argv);
 
-    std::string home = "/tmp/corvane-plugin-tests-XXXXXX";
-    if (mkdtemp (home.data()) == nullptr)
+    const auto home = makeTemporaryHome ("corvane-plugin-tests");
+    if (home.empty())
         return 1;
-    setenv ("HOME", home.c_str(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
 
     int result = 0;
     {
