@@ -13,6 +13,9 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
     # a real LV2 host's tools, and a display server for the standalone and editor tests
     lilv-utils xvfb xauth x11-utils
+    # a real DAW for the host-level tests (played headless through ardour7-lua), and the
+    # Python that drives it and measures its exports
+    ardour python3
     # plots of the measurement tools
     gnuplot-nox
 )
