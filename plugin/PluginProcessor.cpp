@@ -48,12 +48,12 @@ PluginProcessor::PluginProcessor()
     bendRangeParameter = parameters.getParameter ("bendRange");
     tuningParameter = parameters.getParameter ("tuning");
     analogParameter = parameters.getParameter ("analog");
-    subLevelDecibels = parameters.getRawParameterValue ("subLevel");
-    gainDecibels = parameters.getRawParameterValue ("gain");
     filterTypeParameter = parameters.getParameter ("filterType");
     filterModeParameter = parameters.getParameter ("filterMode");
-    filterCutoff = parameters.getRawParameterValue ("filterCutoff");
-    filterResonance = parameters.getRawParameterValue ("filterResonance");
+    filterCutoffParameter = parameters.getParameter ("filterCutoff");
+    filterResonanceParameter = parameters.getParameter ("filterResonance");
+    subLevelParameter = parameters.getParameter ("subLevel");
+    gainParameter = parameters.getParameter ("gain");
 
     seenPanel.fill (-1);
     lastApplied.fill (-1);
@@ -142,8 +142,9 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     vintageFilter.prepare (sampleRate, samplesPerBlock);
     setLatencySamples ((int) engine.latencySamples() + vintageFilter.latencySamples());
 
+    values.update();
     outputGain.reset (sampleRate, 0.02);
-    outputGain.setCurrentAndTargetValue (decibelsToGain (gainDecibels->load()));
+    outputGain.setCurrentAndTargetValue (decibelsToGain (values.real (*gainParameter)));
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -151,7 +152,11 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
 
-    applyRestoredState();
+    // A restore completes before its handoff is posted, so the values read after taking it are the restored ones.
+    const bool restored = takeHandoff();
+    values.update();
+    if (restored)
+        applyRestoredVoice();
     selectVoice();
 
     bool voiceChanged = false;
@@ -189,19 +194,21 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         engine.render (out + rendered, n - rendered);
 
     juce::FloatVectorOperations::multiply (out, kEngineGain, n);
-    vintageFilter.process (out, n, { intValue (*filterTypeParameter), intValue (*filterModeParameter) == 1,
-                                     filterCutoff->load(), filterResonance->load() });
+    vintageFilter.process (out, n, { values.integer (*filterTypeParameter), values.integer (*filterModeParameter) == 1,
+                                     values.real (*filterCutoffParameter), values.real (*filterResonanceParameter) });
     applyOutputStage (out, n);
 
     for (int ch = 1; ch < buffer.getNumChannels(); ++ch)
         buffer.copyFrom (ch, 0, buffer, 0, 0, n);
 }
 
-void PluginProcessor::applyRestoredState()
+// Takes what a restore or a host's program choice handed over, if the lock is free: the echo
+// generation, and a restored voice, which becomes the working voice. Returns whether there was one.
+bool PluginProcessor::takeHandoff()
 {
     const juce::SpinLock::ScopedTryLockType tryLock (stateLock);
     if (! tryLock.isLocked())
-        return;
+        return false;
 
     if (handoffPending)
     {
@@ -210,14 +217,19 @@ void PluginProcessor::applyRestoredState()
     }
 
     if (! stateVoicePending)
-        return;
+        return false;
 
     stateVoicePending = false;
     workingVoice = stateVoice;
+    return true;
+}
+
+void PluginProcessor::applyRestoredVoice()
+{
     engine.firmware.setVoice (workingVoice);
-    currentVoice = intValue (*voiceParameter);
+    currentVoice = values.integer (*voiceParameter);
     for (size_t i = 0; i < panelParameters.size(); ++i)
-        seenPanel[i] = intValue (*panelParameters[i]);
+        seenPanel[i] = values.integer (*panelParameters[i]);
 
     // Everything is handed to the firmware and engine again from the restored parameters: a
     // block that ran while the host was restoring may have loaded another voice's switches.
@@ -227,7 +239,7 @@ void PluginProcessor::applyRestoredState()
 
 void PluginProcessor::selectVoice()
 {
-    const int v = intValue (*voiceParameter);
+    const int v = values.integer (*voiceParameter);
     const int pending = pendingVoice.load();
 
     if (pending >= 0 && pending != v)
@@ -250,19 +262,19 @@ void PluginProcessor::selectVoice()
 void PluginProcessor::markVoiceSettingsApplied()
 {
     for (size_t i = 0; i < panelParameters.size(); ++i)
-        seenPanel[i] = intValue (*panelParameters[i]);
-    lastApplied[appliedVibrato] = intValue (*vibratoParameter);
-    lastApplied[appliedSustain] = intValue (*sustainParameter);
-    lastApplied[appliedReverb] = intValue (*reverbParameter);
-    lastApplied[appliedPortamento] = intValue (*portamentoParameter);
-    lastApplied[appliedSub] = intValue (*subParameter);
+        seenPanel[i] = values.integer (*panelParameters[i]);
+    lastApplied[appliedVibrato] = values.integer (*vibratoParameter);
+    lastApplied[appliedSustain] = values.integer (*sustainParameter);
+    lastApplied[appliedReverb] = values.integer (*reverbParameter);
+    lastApplied[appliedPortamento] = values.integer (*portamentoParameter);
+    lastApplied[appliedSub] = values.integer (*subParameter);
 }
 
 void PluginProcessor::applyPanelEdits (bool& voiceChanged)
 {
     for (size_t i = 0; i < panelParameters.size(); ++i)
     {
-        const int value = intValue (*panelParameters[i]);
+        const int value = values.integer (*panelParameters[i]);
         if (value == seenPanel[i])
             continue;
         seenPanel[i] = value;
@@ -309,7 +321,7 @@ void PluginProcessor::applySwitches()
 {
     auto onChange = [this] (Applied which, const juce::RangedAudioParameter& parameter, auto&& apply)
     {
-        const int value = intValue (parameter);
+        const int value = values.integer (parameter);
         if (value == lastApplied[which])
             return;
         lastApplied[which] = value;
@@ -322,12 +334,12 @@ void PluginProcessor::applySwitches()
     onChange (appliedReverb, *reverbParameter, [&] (int v) { fw.setReverb (v != 0); });
     onChange (appliedPortamento, *portamentoParameter, [&] (int v) { fw.setPortamento (v != 0); });
     onChange (appliedSub, *subParameter, [&] (int v) { engine.subOctave = v; });
-    engine.subLevel = decibelsToGain (subLevelDecibels->load());
+    engine.subLevel = decibelsToGain (values.real (*subLevelParameter));
     onChange (appliedBendRange, *bendRangeParameter, [&] (int v) { fw.setBendRange (v); });
     onChange (appliedTuning, *tuningParameter, [&] (int v) { fw.setTuning (v); });
     onChange (appliedAnalog, *analogParameter, [&] (int v) { engine.analog.enabled = v != 0; });
 
-    const float target = decibelsToGain (gainDecibels->load());
+    const float target = decibelsToGain (values.real (*gainParameter));
     if (! juce::approximatelyEqual (target, outputGain.getTargetValue()))
         outputGain.setTargetValue (target);
 }
@@ -471,7 +483,7 @@ int PluginProcessor::getNumPrograms()
 
 int PluginProcessor::getCurrentProgram()
 {
-    return intValue (*voiceParameter);
+    return (int) std::nearbyint (finiteValue (*voiceParameter));
 }
 
 void PluginProcessor::setCurrentProgram (int index)
@@ -588,16 +600,11 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         editBuffer[i].store (voice[i]);
 }
 
-float PluginProcessor::finiteValue (const juce::RangedAudioParameter& parameter)
+float PluginProcessor::finiteValue (const juce::RangedAudioParameter& parameter) const
 {
-    // A host that sets a normalised value of NaN leaves the parameter at NaN: it reads as its default.
-    const float value = parameter.convertFrom0to1 (parameter.getValue());
-    return std::isfinite (value) ? value : parameter.convertFrom0to1 (parameter.getDefaultValue());
-}
-
-int PluginProcessor::intValue (const juce::RangedAudioParameter& parameter)
-{
-    return (int) std::nearbyint (finiteValue (parameter));
+    const float normalised = parameter.getValue();
+    const float value = std::isfinite (normalised) ? parameter.convertFrom0to1 (normalised) : normalised;
+    return std::isfinite (value) ? value : values.real (parameter);
 }
 
 float PluginProcessor::decibelsToGain (float dB)

@@ -3,6 +3,7 @@
 #include "Engine.h"
 #include "HostEcho.h"
 #include "PanelMapping.h"
+#include "ParameterSnapshot.h"
 #include "UserBank.h"
 #include "VintageFilter.h"
 #include "VoiceRecord.h"
@@ -116,7 +117,8 @@ private:
     // The parameter behind an echo slot.
     juce::RangedAudioParameter& echoTarget (int slot) const;
 
-    void applyRestoredState();
+    bool takeHandoff();
+    void applyRestoredVoice();
     void selectVoice();
     void applyPanelEdits (bool& voiceChanged);
     void applyByteEdits (bool& voiceChanged);
@@ -126,10 +128,9 @@ private:
     void applyOutputStage (float* samples, int n);
     void markVoiceSettingsApplied();
 
-    // The parameter's real value (its default when a host has left it at NaN), and that
-    // rounded to the nearest integer (ties to even).
-    static float finiteValue (const juce::RangedAudioParameter& parameter);
-    static int intValue (const juce::RangedAudioParameter& parameter);
+    // Off the audio thread: the parameter's real value, or the last finite one the audio
+    // thread played when a host has left it at a value that is not a number.
+    float finiteValue (const juce::RangedAudioParameter& parameter) const;
     static float decibelsToGain (float dB);
 
     pss::Engine engine;
@@ -148,10 +149,12 @@ private:
     juce::RangedAudioParameter* analogParameter = nullptr;
     juce::RangedAudioParameter* filterTypeParameter = nullptr;
     juce::RangedAudioParameter* filterModeParameter = nullptr;
-    std::atomic<float>* subLevelDecibels = nullptr;
-    std::atomic<float>* gainDecibels = nullptr;
-    std::atomic<float>* filterCutoff = nullptr;    // Hz
-    std::atomic<float>* filterResonance = nullptr;
+    juce::RangedAudioParameter* filterCutoffParameter = nullptr;    // Hz
+    juce::RangedAudioParameter* filterResonanceParameter = nullptr;
+    juce::RangedAudioParameter* subLevelParameter = nullptr;        // dB
+    juce::RangedAudioParameter* gainParameter = nullptr;            // dB
+
+    ParameterSnapshot values { *this }; // what the audio thread reads, once per block
 
     int currentVoice = -1;
     std::array<int, panel::count> seenPanel;  // last integer value seen of each panel parameter
