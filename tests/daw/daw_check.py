@@ -569,6 +569,10 @@ def check_program(ardour, args, workdir):
     last = report_values(reports, "last-preset")
     if not last or last[-1][0] != SINE_PRESET:
         problems.append(f"Ardour's last preset is {last[-1][0] if last else None!r}")
+    # The values the program brings are its own: nothing was edited after it was loaded.
+    if node.get("parameter-changed-since-last-preset") != "0":
+        problems.append("Ardour marks the preset as modified right after loading it "
+                        f"(parameter-changed-since-last-preset={node.get('parameter-changed-since-last-preset')!r})")
     return problems
 
 

@@ -15,6 +15,9 @@
 // below a block's duration. (Run on its own: a timing check shares no cores with other tests.)
 TEST (LockWait, theAudioThreadNeverWaitsLongForTheUserBank)
 {
+    // The slots renamed here must not outlive the test: later tests expect an empty bank.
+    struct RemoveBankFile { ~RemoveBankFile() { UserBank::file().deleteFile(); } } removeBankFile;
+
     ProcessorHarness h (48000.0, 64);
     h.set ("voice", 200.0f);
     h.block();
