@@ -1,24 +1,34 @@
 // The pieces under the engine's silence shortcut: when the chip is at rest and
-// what skipping samples does to it. Each shortcut is compared with the
-// sample-by-sample path it replaces.
+// what skipping samples does to it, how long the firmware's timers stay quiet,
+// when the resampler's window holds only zeros and when the analog stage is at
+// rest. Each shortcut is compared with the sample-by-sample path it replaces.
 
+#include "AnalogStage.h"
 #include "ChipSetup.h"
+#include "Firmware.h"
 #include "OpuChip.h"
+#include "Resampler.h"
+#include "ScopedFlushToZero.h"
+#include "VoiceRecord.h"
 #include "ymfm/opu_registers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
 
+using pss::Firmware;
 using pss::OpuChip;
 using namespace chipsetup;
 
@@ -313,6 +323,196 @@ TEST (ChipAtRest, atRestMeansSilentWithEnvelopesThatCanNoLongerMove)
         {
             EXPECT_EQ (after.operators[i].attenuation, before.operators[i].attenuation) << row.what << ", operator " << i;
             EXPECT_EQ (after.operators[i].state, before.operators[i].state) << row.what << ", operator " << i;
+        }
+    }
+}
+
+TEST (FirmwareQuiet, quietClocksIsExactlyTheClocksBeforeTheNextWriteAndSkippingThemMatchesClocking)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void (Firmware&)> setup;
+    };
+    const auto withDelay = [] (Firmware& f, int delay) {
+        auto v = pss::voice::initVoice();
+        v[21] = std::uint8_t (delay); // vibrato delay, in units of two ticks
+        v[15] = 0x71;
+        f.setVoice (v);
+    };
+    const Row rows[] = {
+        { "a new firmware", [] (Firmware&) {} },
+        { "a note without vibrato delay", [] (Firmware& f) { f.noteOn (60, 100); } },
+        { "a stolen channel owing its key-on",
+          [] (Firmware& f) {
+              for (int i = 0; i < 13; ++i)
+                  f.noteOn (40 + i, 100);
+          } },
+        { "a note in its vibrato delay", [=] (Firmware& f) { withDelay (f, 3); f.noteOn (60, 100); } },
+        { "a released note still in its vibrato delay",
+          [=] (Firmware& f) {
+              withDelay (f, 2);
+              f.noteOn (60, 100);
+              f.noteOff (60);
+          } },
+        { "notes with different delays left",
+          [=] (Firmware& f) {
+              withDelay (f, 4);
+              f.noteOn (60, 100);
+              for (int i = 0; i < 3 * 745; ++i)
+                  f.clockSample();
+              f.noteOn (64, 100);
+          } },
+        { "a gliding note",
+          [] (Firmware& f) {
+              f.setPortamento (true);
+              f.noteOn (48, 100);
+              f.noteOn (72, 100);
+          } },
+        { "a released note still gliding",
+          [] (Firmware& f) {
+              f.setPortamento (true);
+              f.noteOn (30, 100);
+              f.noteOff (30);
+              f.noteOn (100, 100);
+              f.noteOff (100);
+          } },
+        { "a gliding note in its vibrato delay",
+          [=] (Firmware& f) {
+              withDelay (f, 1);
+              f.setPortamento (true);
+              f.noteOn (48, 100);
+              f.noteOn (50, 100);
+          } },
+    };
+
+    constexpr std::uint64_t kLongest = 300'000;
+    for (const auto& row : rows)
+        for (int offset : { 0, 317, 744 }) // where the tick counters stand before the set-up
+        {
+            OpuChip chipA, chipB;
+            Firmware skipping (chipA), clocking (chipB);
+            for (auto* f : { &skipping, &clocking })
+            {
+                for (int i = 0; i < offset; ++i)
+                    f->clockSample();
+                row.setup (*f);
+            }
+            int writes = 0;
+            chipB.setWriteObserver ([] (void* count, std::uint8_t, std::uint8_t) { ++*static_cast<int*> (count); }, &writes);
+
+            const std::uint64_t quiet = skipping.quietClocks();
+            const std::uint64_t n = std::min (quiet, kLongest);
+            for (std::uint64_t i = 0; i < n; ++i)
+                clocking.clockSample();
+            EXPECT_EQ (writes, 0) << row.what << ", offset " << offset;
+            skipping.skipQuietClocks (quiet == Firmware::kForever ? n : n + 1000); // more than quiet is clamped
+
+            EXPECT_EQ (skipping.delayTickPosition(), clocking.delayTickPosition()) << row.what << ", offset " << offset;
+            EXPECT_EQ (skipping.glideTickPosition(), clocking.glideTickPosition()) << row.what << ", offset " << offset;
+            for (int c = 0; c < Firmware::kChannels; ++c)
+                EXPECT_TRUE (skipping.slot (c) == clocking.slot (c)) << row.what << ", offset " << offset << ", channel " << c;
+
+            if (quiet != Firmware::kForever)
+            {
+                ASSERT_LT (quiet, kLongest) << row.what;
+                clocking.clockSample();
+                EXPECT_GT (writes, 0) << row.what << ", offset " << offset << ": the clock after the quiet ones writes";
+            }
+        }
+}
+
+TEST (ResamplerSilence, theWindowIsSilentExactlyWhenTheLastNonZeroInputHasLeftIt)
+{
+    // Bursts of noise between runs of zeros of both signs, at rates below,
+    // at and above the chip rate. Wherever the window is silent, pullSilent()
+    // must do what pull() does, bit for bit.
+    constexpr double kChipRate = 171875.0 / 3.0;
+    for (double rate : { 44100.0, 48000.0, kChipRate, 96000.0, 192000.0 })
+    {
+        pss::Resampler silent, reference;
+        silent.setup (kChipRate, rate);
+        reference.setup (kChipRate, rate);
+        EXPECT_TRUE (silent.windowSilent()) << rate;
+
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::int64_t lastNonZero = -1;
+        int silentPulls = 0;
+        for (int i = 0; i < 20000; ++i)
+        {
+            for (long k = reference.inputNeeded(); k > 0; --k)
+            {
+                const std::int64_t index = reference.written;
+                const bool loud = (index / 500) % 3 == 0 && index % 7 != 0; // bursts with zeros inside
+                const float x = loud ? noise (random) : (index % 2 == 0 ? 0.0f : -0.0f);
+                lastNonZero = x != 0.0f ? index : lastNonZero;
+                silent.push (x);
+                reference.push (x);
+            }
+            const bool expected = lastNonZero < std::max<std::int64_t> (reference.readPos - 47, 0);
+            ASSERT_EQ (silent.windowSilent(), expected) << rate << " Hz, output " << i;
+
+            const float want = reference.pull();
+            const float got = expected ? silent.pullSilent() : silent.pull();
+            silentPulls += expected ? 1 : 0;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (got), std::bit_cast<std::uint32_t> (want)) << rate << " Hz, output " << i;
+            ASSERT_EQ (silent.readPos, reference.readPos);
+            ASSERT_EQ (silent.frac, reference.frac);
+        }
+        EXPECT_GT (silentPulls, 2000) << rate;
+    }
+}
+
+TEST (AnalogAtRest, atRestMeansAZeroInChangesNothing)
+{
+    const ScopedFlushToZero ftz;
+    struct Row
+    {
+        const char* what;
+        bool enabled;
+        std::function<void (pss::AnalogStage&)> setup; // after prepare
+        bool atRest;
+    };
+    const Row rows[] = {
+        { "a cleared stage", true, [] (pss::AnalogStage&) {}, true },
+        { "a cleared stage switched off", false, [] (pss::AnalogStage&) {}, true },
+        { "a stage whose second high-pass holds a tiny output", true, [] (pss::AnalogStage& a) { a.highPass2.y1 = 1e-30f; }, false },
+        { "the same stage switched off", false, [] (pss::AnalogStage& a) { a.highPass2.y1 = 1e-30f; }, true },
+        { "a stage whose first low-pass remembers an input of -0", true, [] (pss::AnalogStage& a) { a.lowPass1.x1 = -0.0f; }, false },
+        { "a stage that has decayed after a burst", true,
+          [] (pss::AnalogStage& a) {
+              for (int i = 0; i < 1000; ++i)
+                  a.process (i % 50 < 25 ? 0.8f : -0.3f);
+              for (int i = 0; i < 60 * 57292 && ! a.isAtRest(); ++i)
+                  a.process (0.0f);
+          },
+          true },
+    };
+    for (const auto& row : rows)
+    {
+        pss::AnalogStage stage;
+        stage.prepare (171875.0 / 3.0);
+        stage.enabled = row.enabled;
+        row.setup (stage);
+        EXPECT_EQ (stage.isAtRest(), row.atRest) << row.what;
+
+        // At rest, a zero gives a zero (inverted when on) and every state
+        // stays bit for bit; otherwise a zero reaches the state.
+        const pss::AnalogStage before = stage;
+        const float y = stage.process (0.0f);
+        bool unchanged = true;
+        for (auto section : { &pss::AnalogStage::lowPass1, &pss::AnalogStage::highPass1, &pss::AnalogStage::lowPass2,
+                              &pss::AnalogStage::highPass2 })
+            unchanged = unchanged && std::memcmp (&(before.*section), &(stage.*section), sizeof (pss::AnalogStage::Section)) == 0;
+        if (row.atRest)
+        {
+            EXPECT_TRUE (unchanged) << row.what;
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (y), std::bit_cast<std::uint32_t> (row.enabled ? -0.0f : 0.0f)) << row.what;
+        }
+        else
+        {
+            EXPECT_FALSE (unchanged) << row.what;
         }
     }
 }
