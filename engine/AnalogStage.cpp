@@ -1,7 +1,9 @@
 #include "AnalogStage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <numbers>
 
@@ -48,6 +50,14 @@ void AnalogStage::prepare (double sampleRate)
         setHighPass (highPass2, 10e-3, sampleRate);
     }
     reset();
+}
+
+bool AnalogStage::isAtRest() const
+{
+    std::uint32_t bits = 0;
+    for (const auto* s : { &lowPass1, &highPass1, &lowPass2, &highPass2 })
+        bits |= std::bit_cast<std::uint32_t> (s->x1) | std::bit_cast<std::uint32_t> (s->y1);
+    return ! enabled || bits == 0;
 }
 
 void AnalogStage::reset()

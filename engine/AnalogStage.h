@@ -39,6 +39,11 @@ public:
     // Clears the states of all sections; coefficients and `enabled` stay.
     void reset();
 
+    // Whether processing a zero leaves the stage exactly as it is (and gives
+    // a zero): switched off, or every section's state exactly +0. A state
+    // that has decayed to -0 turns +0 at the next zero.
+    bool isAtRest() const;
+
     float process (float x)
     {
         if (! enabled)

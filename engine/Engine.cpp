@@ -171,6 +171,7 @@ float Engine::nextChipSample()
     int s = 0;
     chip.generate (&s, 1);
     firmware.clockSample();
+    silentChipRun = s == 0 ? std::min (silentChipRun + 1, kRestCheckInterval) : 0;
     const float x = analog.process (float (s) * 0x1p-15f);
 
     if (subOctave <= 0)
@@ -199,17 +200,77 @@ float Engine::nextChipSample()
     for (std::size_t c = 0; c < std::size_t (kChannels); ++c)
         if (! (level[c] < 1e-4))
             a += level[c] * sine[c];
-    return (a * subLevel) * 0.06175f + x;
+    return mixSubLayer (a, x);
+}
+
+float Engine::restChipSample()
+{
+    // Every carrier is below the layer's threshold: no phase moves, nothing is added.
+    const float x = analog.process (0.0f);
+    return subOctave <= 0 ? x : mixSubLayer (0.0f, x);
+}
+
+int Engine::renderAtRest (float* out, int n)
+{
+    if (! chip.isAtRest())
+    {
+        silentChipRun = 0;
+        return 0;
+    }
+
+    // The chip sample on which a firmware clock writes is left to the full
+    // path, with the rest of its host sample. Once the analog stage is at
+    // rest, a zero in gives the same sample out and changes nothing, so that
+    // sample is computed once and repeated.
+    const std::uint64_t quiet = firmware.quietClocks();
+    std::uint64_t skipped = 0;
+    bool repeating = false;
+    float repeated = 0.0f;
+    int i = 0;
+    for (; i < n; ++i)
+    {
+        const long k = resampler.inputNeeded();
+        if (std::uint64_t (k) > quiet - skipped)
+            break;
+        for (long j = 0; j < k; ++j)
+        {
+            if (! repeating && analog.isAtRest())
+            {
+                repeated = restChipSample();
+                repeating = true;
+            }
+            resampler.push (repeating ? repeated : restChipSample());
+        }
+        skipped += std::uint64_t (k);
+        out[i] = resampler.windowSilent() ? resampler.pullSilent() : resampler.pull();
+    }
+    chip.skipAtRest (skipped);
+    firmware.skipQuietClocks (skipped);
+    skippedChipSamples += skipped;
+    return i;
 }
 
 void Engine::render (float* out, int n)
 {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
+        if (skipSilence && silentChipRun >= kRestCheckInterval)
+        {
+            const int done = renderAtRest (out + i, n - i);
+            i += done;
+            if (done > 0)
+                continue;
+        }
         for (long k = resampler.inputNeeded(); k > 0; --k)
             resampler.push (nextChipSample());
-        out[i] = resampler.pull();
+        out[i++] = resampler.pull();
     }
+}
+
+bool Engine::isSilent() const
+{
+    return chip.isAtRest() && firmware.quietClocks() == Firmware::kForever && analog.isAtRest()
+        && (subOctave <= 0 || mixSubLayer (0.0f, 0.0f) == 0.0f) && resampler.windowSilent();
 }
 
 } // namespace pss

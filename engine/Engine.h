@@ -18,6 +18,14 @@ namespace pss
 // not its vibrato, multiples or detune) and resamples to the host rate. It has
 // no state of its own beyond the layer's phases; it never allocates after
 // prepare() and is meant to be called from the audio thread only.
+//
+// While the chip is at rest (every channel silent and settled, see
+// OpuChip::isAtRest) and the firmware's timers have nothing to write, render()
+// skips the chip and the firmware clock and advances them by arithmetic once
+// per stretch; the analog stage still sees the zero samples until it has
+// decayed to exactly zero, and the resampler skips its window sum once the
+// window holds only zeros. The output and every state are bit for bit those
+// of the sample-by-sample path.
 class Engine
 {
 public:
@@ -46,6 +54,17 @@ public:
     // n host-rate samples; nothing happens for n <= 0.
     void render (float* out, int n);
 
+    // Whether every sample render() produces from here on is exactly zero
+    // until the next MIDI message or call into the firmware, or a change of
+    // the public settings: the chip is at rest, the firmware's timers will
+    // never write, the analog stage is switched off or fully at zero, and the
+    // inputs of the resampler's next window that are already pushed are zero.
+    bool isSilent() const;
+
+    // Chip samples that render() has produced with the chip at rest and
+    // skipped, since construction.
+    std::uint64_t chipSamplesSkipped() const { return skippedChipSamples; }
+
     // float (std::sin (2 pi phase)) for phase in [0, 1), evaluated in double,
     // bit for bit, but without the library call in all but about one case in
     // a million (where a cheaper polynomial cannot decide the float rounding).
@@ -62,6 +81,26 @@ public:
     int subOctave = 0;                          // 0: layer off; n >= 1: n octaves down
     float subLevel = 0.5f;                      // linear gain of the layer
     std::array<double, kChannels> subPhase {};  // cycles, in [0, 1)
+    bool skipSilence = true;                    // false: every chip sample the full way, for comparison
+
+private:
+    // Chip samples of silence after which render() asks whether the chip is
+    // at rest (and again as often while the answer is no).
+    static constexpr int kRestCheckInterval = 64;
+
+    // The layer's contribution a (0 for a silent layer) added to the analog
+    // stage's output x.
+    float mixSubLayer (float a, float x) const { return (a * subLevel) * 0.06175f + x; }
+
+    // nextChipSample() for a chip at rest, without the chip and the firmware.
+    float restChipSample();
+
+    // Host samples while the chip stays at rest and the firmware quiet, at
+    // most n; returns how many (0 when not at rest).
+    int renderAtRest (float* out, int n);
+
+    int silentChipRun = 0;                  // chip samples of 0 in a row since the last check, at most kRestCheckInterval
+    std::uint64_t skippedChipSamples = 0;
 };
 
 } // namespace pss

@@ -289,6 +289,43 @@ void Firmware::clockSample()
     }
 }
 
+std::uint64_t Firmware::quietClocks() const
+{
+    // A tick counter at t reaches its tick on clock (period - t) from now
+    // (counting from 1), and then every period clocks.
+    std::uint64_t quiet = kForever;
+    int shortestDelay = 0;
+    for (const Slot& s : slots)
+    {
+        if (s.retrigger)
+            return 0;
+        if (s.vibratoDelay > 0 && (shortestDelay == 0 || s.vibratoDelay < shortestDelay))
+            shortestDelay = s.vibratoDelay;
+        if (s.note >= 0 && s.pitch != s.targetPitch)
+            quiet = std::uint64_t (kGlideTickSamples - glideTickCounter) - 1;
+    }
+    if (shortestDelay > 0)
+    {
+        const std::uint64_t expiry = std::uint64_t (kDelayTickSamples - delayTickCounter)
+                                   + std::uint64_t (kDelayTickSamples) * std::uint64_t (shortestDelay - 1);
+        quiet = std::min (quiet, expiry - 1);
+    }
+    return quiet;
+}
+
+void Firmware::skipQuietClocks (std::uint64_t n)
+{
+    n = std::min (n, quietClocks());
+    // Each counter runs 0 ... period - 1 and ticks as it wraps.
+    const std::uint64_t delay = std::uint64_t (delayTickCounter) + n;
+    const std::uint64_t delayTicks = delay / kDelayTickSamples;
+    delayTickCounter = int (delay % kDelayTickSamples);
+    glideTickCounter = int ((std::uint64_t (glideTickCounter) + n) % kGlideTickSamples);
+    for (Slot& s : slots)
+        if (s.vibratoDelay > 0)
+            s.vibratoDelay -= int (delayTicks); // fewer ticks than any delay has left
+}
+
 void Firmware::glideTick()
 {
     for (int c = 0; c < kChannels; ++c)

@@ -30,6 +30,8 @@ public:
         bool retrigger = false;    // key-on owed to the chip at the next clock
         std::uint32_t stamp = 0;   // stampCounter at the last note-on
         int vibratoDelay = 0;      // vibrato-delay ticks left; AM/PM held at 0 meanwhile
+
+        bool operator== (const Slot&) const = default;
     };
 
     static constexpr int kChannels = 12;
@@ -51,6 +53,18 @@ public:
 
     void clockSample();
     void glideTick();
+
+    // How many clockSample() calls from now on are sure to write nothing to
+    // the chip: none while a key-on is owed; otherwise up to the glide tick
+    // that moves a gliding channel or the vibrato-delay tick that ends a
+    // channel's delay, whichever comes first. kForever when neither is due.
+    static constexpr std::uint64_t kForever = ~std::uint64_t (0);
+    std::uint64_t quietClocks() const;
+
+    // The state after n clockSample() calls that write nothing, n at most
+    // quietClocks(): the tick counters advanced, each vibrato delay counted
+    // down by the ticks passed. Larger n are clamped to quietClocks().
+    void skipQuietClocks (std::uint64_t n);
 
     void setVibrato (bool on);
     void setSustain (bool on);
@@ -76,6 +90,8 @@ public:
     int bendOffsetSteps() const { return bendOffset; }
     int bendRangeSemitones() const { return bendRange; }
     int tuningSteps() const { return tuning; }
+    int delayTickPosition() const { return delayTickCounter; } // chip samples into the vibrato-delay tick
+    int glideTickPosition() const { return glideTickCounter; } // chip samples into the glide tick
 
 private:
     void write (int address, int data) { chip.write (std::uint8_t (address), std::uint8_t (data)); }

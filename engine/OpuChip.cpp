@@ -90,6 +90,41 @@ void OpuChip::voiceStates (double* frequency, float* level) const
     }
 }
 
+bool OpuChip::isAtRest() const
+{
+    return impl->engine.at_rest();
+}
+
+bool OpuChip::skipAtRest (std::uint64_t n)
+{
+    return impl->engine.skip_at_rest (n);
+}
+
+OpuChip::Snapshot OpuChip::snapshot() const
+{
+    const auto& engine = impl->engine;
+    const auto& regs = engine.regs();
+    Snapshot s;
+    for (std::uint32_t i = 0; i < s.registers.size(); ++i)
+        s.registers[i] = regs.reg (i);
+    s.envelopeCounter = engine.env_counter();
+    s.lfoCounter = regs.lfo_counter();
+    s.lfoAm = regs.lfo_am();
+    s.activeChannels = engine.active_channels();
+    s.modifiedChannels = engine.modified_channels();
+    s.prepareCount = engine.prepare_count();
+    for (std::uint32_t c = 0; c < s.feedback.size(); ++c)
+        for (std::uint32_t k = 0; k < 3; ++k)
+            s.feedback[c][k] = engine.channel (c).feedback (k);
+    for (std::uint32_t i = 0; i < s.operators.size(); ++i)
+    {
+        const auto& op = engine.op (i);
+        s.operators[i] = { op.phase(), op.envelope_attenuation(), std::uint32_t (op.envelope_state_now()), op.key_state(),
+                           op.live_key() };
+    }
+    return s;
+}
+
 void OpuChip::setWriteObserver (WriteObserver newObserver, void* context) noexcept
 {
     observer = newObserver;

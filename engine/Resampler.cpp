@@ -159,6 +159,7 @@ void Resampler::reset()
     written = 0;
     readPos = 0;
     frac = 0.0;
+    silentInputs = kHistorySize;
 }
 
 long Resampler::inputNeeded() const
@@ -170,6 +171,29 @@ void Resampler::push (float x)
 {
     history[(std::size_t) (written & (kHistorySize - 1))] = x;
     ++written;
+    silentInputs = x == 0.0f ? std::min<std::int64_t> (silentInputs + 1, kHistorySize) : 0;
+}
+
+bool Resampler::windowSilent() const
+{
+    // The oldest input read is readPos - 47, or input 0 while the window
+    // still reaches before it.
+    return written - silentInputs <= std::max<std::int64_t> (readPos + kFirstTap, 0);
+}
+
+float Resampler::pullSilent()
+{
+    advance();
+    return 0.0f;
+}
+
+void Resampler::advance()
+{
+    // t lies in [0, 4097), where truncation is the floor.
+    const double t = ratio + frac;
+    const auto whole = (std::int64_t) t;
+    readPos += whole;
+    frac = t - (double) whole;
 }
 
 float Resampler::pull()
@@ -194,10 +218,7 @@ float Resampler::pull()
         }
     }
 
-    const double t = ratio + frac;
-    const double whole = std::floor (t);
-    readPos += (std::int64_t) whole;
-    frac = t - whole;
+    advance();
     return acc;
 }
 

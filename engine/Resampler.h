@@ -36,12 +36,26 @@ public:
     void push (float x);
     float pull();
 
+    // Whether every input the next pull() reads, of those pushed so far, is
+    // exactly zero (of either sign). With its inputs all pushed, that pull()
+    // then returns exactly +0.
+    bool windowSilent() const;
+
+    // What pull() does when the window is silent and all its inputs are
+    // pushed: moves to the next output position and returns +0, without
+    // reading the kernel or the history.
+    float pullSilent();
+
     double ratio = 1.0;                                // input samples per output sample
     std::vector<float> kernel;                         // h at distances 0, 1/256, 2/256, ... input samples
     std::array<float, kHistorySize> history {};       // recent inputs, indexed by input count mod 256
     std::int64_t written = 0;                          // input samples pushed since the last clear
     std::int64_t readPos = 0;                          // integer input position of the next output
     double frac = 0.0;                                 // fractional input position of the next output, [0, 1)
+    std::int64_t silentInputs = kHistorySize;          // newest inputs known to be zero (the cleared ring counts), at most kHistorySize
+
+private:
+    void advance();
 };
 
 } // namespace pss

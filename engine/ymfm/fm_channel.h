@@ -67,6 +67,18 @@ public:
         acc += m_op[1]->compute_volume ((m_op[1]->phase() >> 10) + std::uint32_t (mod_out >> 1), am);
     }
 
+    // Silent with both operators at rest and no feedback left in its history.
+    // (A modulator outputs exactly 0 from attenuation 832 on, well before it
+    // can be at rest, so the history is empty by then; checking it keeps the
+    // condition from resting on that argument.)
+    bool at_rest() const
+    {
+        return m_feedback[0] == 0 && m_feedback[1] == 0 && m_feedback_in == 0 && m_op[0]->at_rest() && m_op[1]->at_rest();
+    }
+
+    // The modulator's two previous outputs and its latest one.
+    std::int16_t feedback (std::uint32_t index) const { return index < 2 ? m_feedback[index] : m_feedback_in; }
+
     const fm_operator<RegisterType>& modulator() const { return *m_op[0]; }
     const fm_operator<RegisterType>& carrier() const { return *m_op[1]; }
 

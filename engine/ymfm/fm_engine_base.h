@@ -74,6 +74,57 @@ public:
         }
     }
 
+    // Whether every channel is silent and stays so until the next write: no
+    // write waits for its prepare, every channel is at rest. Until a write,
+    // samples then change nothing but the envelope counter, the LFO, the
+    // operator phases and the re-derivation count.
+    bool at_rest() const
+    {
+        if (m_modified_channels != 0)
+            return false;
+        for (const auto& ch : m_channel)
+            if (!ch->at_rest())
+                return false;
+        return true;
+    }
+
+    // Moves an engine at rest `samples` samples on, to exactly the state that
+    // as many clock_and_output() calls would leave (each of which would output
+    // 0). Returns false and changes nothing when the engine is not at rest.
+    bool skip_at_rest (std::uint64_t samples)
+    {
+        if (!at_rest())
+            return false;
+        if (samples == 0)
+            return true;
+
+        // Re-derivation comes on the sample that finds the count at the
+        // interval, then every interval + 1 samples. Without writes it finds
+        // the same parameters, keys and states each time, so one is enough.
+        const std::uint64_t before_prepare = PREPARE_INTERVAL - m_prepare_count;
+        if (samples > before_prepare)
+        {
+            prepare_all();
+            m_prepare_count = std::uint32_t ((samples - before_prepare - 1) % (PREPARE_INTERVAL + 1));
+        }
+        else
+        {
+            m_prepare_count += std::uint32_t (samples);
+        }
+
+        // The envelope counter as a sample position: three samples per step
+        // of its upper 30 bits, the low two bits counting 0, 1, 2 within.
+        constexpr std::uint64_t cycle = std::uint64_t (3) << 30;
+        const std::uint64_t position = (3 * std::uint64_t (m_env_counter >> 2) + (m_env_counter & 3) + samples % cycle) % cycle;
+        m_env_counter = std::uint32_t ((position / 3) << 2 | position % 3);
+
+        std::uint32_t pm_count[fm_operator<RegisterType>::PM_STEPS];
+        m_regs.advance_lfo (samples, pm_count);
+        for (auto& op : m_operator)
+            op->advance_phase (pm_count);
+        return true;
+    }
+
     void write (std::uint8_t address, std::uint8_t data)
     {
         std::uint32_t pair = 0;
@@ -93,6 +144,11 @@ public:
     RegisterType& regs() { return m_regs; }
     const RegisterType& regs() const { return m_regs; }
     const fm_channel<RegisterType>& channel (std::uint32_t c) const { return *m_channel[c]; }
+    const fm_operator<RegisterType>& op (std::uint32_t i) const { return *m_operator[i]; }
+    std::uint32_t env_counter() const { return m_env_counter; }
+    std::uint32_t active_channels() const { return m_active_channels; }
+    std::uint32_t modified_channels() const { return m_modified_channels; }
+    std::uint32_t prepare_count() const { return m_prepare_count; }
 
     // ymfm_engine_callbacks
     void engine_timer_expired (std::uint32_t) override {}

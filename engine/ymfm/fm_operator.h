@@ -21,7 +21,7 @@ template <class RegisterType>
 class fm_operator
 {
 public:
-    static constexpr std::int32_t PM_STEPS = 15;
+    static constexpr std::int32_t PM_STEPS = RegisterType::LFO_PM_STEPS;
 
     fm_operator (RegisterType& regs, std::uint32_t opoffs) : m_regs (regs), m_opoffs (opoffs) {}
 
@@ -91,9 +91,46 @@ public:
         return (w & 0x8000) != 0 ? -vol : vol;
     }
 
+    // Whether the operator is silent (compute_volume gives 0 whatever the
+    // index and AM) and stays so with its envelope unchanged: a state whose
+    // envelope steps can no longer move the attenuation or the state, until
+    // the next prepare brings new parameters or a key change. Release never
+    // qualifies, since it turns into Reverb at its next envelope step.
+    bool at_rest() const
+    {
+        if (m_env_attenuation <= 0x380)
+            return false;
+        const std::uint32_t rate = m_cache.eg_rate[m_env_state];
+        const bool no_increments = inc_table[rate] == 0;
+        switch (m_env_state)
+        {
+            case EG_ATTACK:
+                return rate >= 62 || no_increments;
+            case EG_DECAY:
+                return m_env_attenuation < m_cache.eg_sustain && no_increments;
+            case EG_SUSTAIN:
+            case EG_REVERB:
+                return m_env_attenuation == 0x3FF || no_increments;
+            default:
+                return false;
+        }
+    }
+
+    // The phase after samples that saw each PM step pm_count[pm + 7] times,
+    // as that many clock() calls would leave it.
+    void advance_phase (const std::uint32_t (&pm_count)[PM_STEPS])
+    {
+        std::uint32_t sum = 0;
+        for (std::int32_t i = 0; i < PM_STEPS; ++i)
+            sum += pm_count[i] * m_phase_steps[i];
+        m_phase += sum;
+    }
+
     std::uint32_t phase() const { return m_phase; }
     std::uint32_t envelope_attenuation() const { return m_env_attenuation; }
     envelope_state envelope_state_now() const { return m_env_state; }
+    std::uint32_t key_state() const { return m_key_state; }
+    std::uint32_t live_key() const { return m_keyon_live; }
     const opdata_cache& cache() const { return m_cache; }
     std::uint32_t opoffs() const { return m_opoffs; }
 

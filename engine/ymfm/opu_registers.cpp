@@ -59,20 +59,60 @@ bool opu_registers::write (std::uint8_t address, std::uint8_t data, std::uint32_
 std::int32_t opu_registers::clock_lfo()
 {
     m_lfo_counter += m_lfo_step;
-    const std::uint32_t c = m_lfo_counter;
+    m_lfo_am = lfo_am_value (m_lfo_counter);
+    return lfo_pm_step (m_lfo_counter);
+}
 
-    const std::uint32_t am = c >> 25;
-    m_lfo_am = std::uint8_t ((c & 0x80000000u) == 0 ? am : (am ^ 0x7F));
+namespace
+{
+    // The LFO counter's top ten bits ("levels") decide its PM step. For each
+    // level: its PM step, and the first higher level with another step (1024
+    // past the last level), so that runs of equal steps are passed in one go.
+    struct lfo_level_runs
+    {
+        std::int8_t pm[1024];
+        std::uint16_t run_end[1024];
+    };
 
-    const std::int32_t p = std::int32_t (c >> 22);
-    std::int32_t raw;
-    if (c < 0x40000000u)
-        raw = p;
-    else if (c <= 0xBFFFFFFFu)
-        raw = 512 - p;
-    else
-        raw = p - 1024;
-    return std::int16_t (7 * raw) / 256;
+    constexpr lfo_level_runs lfo_runs = [] {
+        lfo_level_runs r {};
+        for (std::uint32_t level = 0; level < 1024; ++level)
+            r.pm[level] = std::int8_t (opu_registers::lfo_pm_step (level << 22));
+        std::uint32_t end = 1024;
+        for (std::uint32_t level = 1024; level-- > 0;)
+        {
+            if (level + 1 < 1024 && r.pm[level + 1] != r.pm[level])
+                end = level + 1;
+            r.run_end[level] = std::uint16_t (end);
+        }
+        return r;
+    }();
+} // namespace
+
+void opu_registers::advance_lfo (std::uint64_t samples, std::uint32_t (&pm_count)[LFO_PM_STEPS])
+{
+    std::fill (std::begin (pm_count), std::end (pm_count), 0u);
+    const std::uint32_t step = m_lfo_step;
+    std::uint32_t counter = m_lfo_counter;
+    while (samples > 0)
+    {
+        // The next sample sees `next`; the run of samples after it that stay
+        // below the end of its level run all see the same PM step (all of
+        // them when the LFO stands still).
+        const std::uint32_t next = counter + step;
+        const std::uint32_t level = next >> 22;
+        std::uint64_t run = samples;
+        if (step != 0)
+        {
+            const std::uint64_t room = (std::uint64_t (lfo_runs.run_end[level]) << 22) - next;
+            run = std::min (samples, (room + step - 1) / step);
+        }
+        pm_count[lfo_runs.pm[level] + 7] += std::uint32_t (run);
+        counter = next + std::uint32_t (run - 1) * step;
+        samples -= run;
+    }
+    m_lfo_counter = counter;
+    m_lfo_am = lfo_am_value (counter);
 }
 
 std::uint32_t opu_registers::key_code (std::uint32_t block, std::uint32_t fnum)

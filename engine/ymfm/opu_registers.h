@@ -56,6 +56,7 @@ public:
     static constexpr std::uint32_t WAVEFORM_LENGTH = 0x400;
     static constexpr std::uint32_t EG_CLOCK_DIVIDER = 3;
     static constexpr std::uint32_t PAIRS = 6;
+    static constexpr std::int32_t LFO_PM_STEPS = 15; // PM steps -7 ... +7
 
     opu_registers();
 
@@ -78,6 +79,34 @@ public:
     std::int32_t clock_lfo();
     void set_lfo_step (std::uint32_t step) { m_lfo_step = step; }
     std::uint32_t lfo_am() const { return m_lfo_am; }
+    std::uint32_t lfo_counter() const { return m_lfo_counter; }
+
+    // The LFO's AM value (0-63, a triangle) and PM step (-7 ... +7, a triangle
+    // truncated toward zero) for a counter value. Both depend only on the top
+    // ten bits of the counter.
+    static constexpr std::uint8_t lfo_am_value (std::uint32_t counter)
+    {
+        const std::uint32_t am = counter >> 25;
+        return std::uint8_t ((counter & 0x80000000u) == 0 ? am : (am ^ 0x7F));
+    }
+    static constexpr std::int32_t lfo_pm_step (std::uint32_t counter)
+    {
+        const std::int32_t p = std::int32_t (counter >> 22);
+        std::int32_t raw;
+        if (counter < 0x40000000u)
+            raw = p;
+        else if (counter <= 0xBFFFFFFFu)
+            raw = 512 - p;
+        else
+            raw = p - 1024;
+        return std::int16_t (7 * raw) / 256;
+    }
+
+    // Advances the LFO as `samples` calls of clock_lfo() would, and counts how
+    // many of those samples saw each PM step: pm_count[pm + 7], modulo 2^32.
+    // The work grows with the number of PM steps passed (28 per LFO period),
+    // not with the number of samples.
+    void advance_lfo (std::uint64_t samples, std::uint32_t (&pm_count)[LFO_PM_STEPS]);
     // AM attenuation of a channel at the current LFO value.
     std::uint32_t lfo_am_offset (std::uint32_t choffs) const
     {
