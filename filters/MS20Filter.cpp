@@ -279,6 +279,7 @@ namespace dfl
         for (int i = 0; i < 6; ++i)
             uLast[i] = u[i];
         avgOut = 0.0;
+        allowance = iterationReserve;
     }
 
     double MS20Filter::amplifierOutput() const
@@ -331,9 +332,17 @@ namespace dfl
             uLast[i] = last;
         }
 
+        allowance = std::min (iterationReserve, allowance + iterationsPerSample);
+        const int iterationLimit = (int) std::min (32.0, allowance);
+        cutShort = false;
         iterations = 0;
         for (int iter = 0; iter < 32; ++iter)
         {
+            if (iter == iterationLimit)
+            {
+                cutShort = true;
+                break;
+            }
             iterations = iter + 1;
 
             double res[6];
@@ -422,6 +431,8 @@ namespace dfl
             if (! (largest >= 1e-9))
                 break;
         }
+
+        allowance -= iterations;
 
         // Commit the capacitor memories at the solution.
         const double q = amplifierOutput();

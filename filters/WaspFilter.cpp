@@ -434,7 +434,20 @@ namespace dfl
         double (*jac)[kNodes] = jacA;
         double (*jacTrial)[kNodes] = jacB;
 
+        // The operating-point solve runs once per reset and is not rationed.
+        allowance = dcMode ? HUGE_VAL : std::min (evaluationReserve, allowance + evaluationsPerSample);
+        const auto canEvaluate = [this] {
+            if (evaluations + 1 > allowance)
+            {
+                cutShort = true;
+                return false;
+            }
+            return true;
+        };
+
+        cutShort = false;
         double merit = evaluate (x, dr, res, jac);
+        evaluations = 1;
         iterations = 0;
 
         for (int iter = 0; iter < maxIterations; ++iter)
@@ -443,6 +456,9 @@ namespace dfl
 
             if (iter == 30 && ! dcMode)
             {
+                if (! canEvaluate())
+                    break;
+                ++evaluations;
                 const double meritOld = evaluate (xOld, dr, resTrial, jacTrial);
                 if (meritOld < merit)
                 {
@@ -476,8 +492,12 @@ namespace dfl
             }
 
             double lambda = 1.0;
+            bool accepted = false;
             for (int k = 0; k <= 6; ++k, lambda *= 0.5)
             {
+                if (! canEvaluate())
+                    break;
+                ++evaluations;
                 double trial[kNodes];
                 for (int i = 0; i < kNodes; ++i)
                     trial[i] = x[i] + lambda * step[i];
@@ -489,10 +509,15 @@ namespace dfl
                     merit = meritTrial;
                     std::swap (res, resTrial);
                     std::swap (jac, jacTrial);
+                    accepted = true;
                     break;
                 }
             }
+            if (! accepted)
+                break; // the allowance ran out during the line search
         }
+        if (! dcMode)
+            allowance -= evaluations;
 
         if (! dcMode)
         {
@@ -535,6 +560,7 @@ namespace dfl
         iCin = 0.0;
         vCin = -x[0];
         dcState = 0.0;
+        allowance = evaluationReserve;
     }
 
     double WaspFilter::process (double s)

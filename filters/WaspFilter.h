@@ -72,7 +72,21 @@ namespace dfl
         double getPotUpperConductance() const { return potUpper; }
         double nodeVoltage (int i) const { return x[i & 7]; }
         double quiescentVoltage (int node) const { return node == 1 ? q1 : node == 3 ? q3 : node == 5 ? q5 : 0.0; }
-        int lastIterations() const { return iterations; } // Newton steps of the last solve
+        int lastIterations() const { return iterations; }   // Newton steps of the last solve
+        int lastEvaluations() const { return evaluations; } // residual evaluations of the last solve
+        bool lastSolveCutShort() const { return cutShort; } // the allowance below ended it
+
+        // The per-sample solve spends an allowance of residual evaluations (the
+        // costly part of a Newton step and of each line-search trial): every
+        // sample adds evaluationsPerSample to it, it holds at most
+        // evaluationReserve, and a solve that has spent it stops at its last
+        // accepted point, as a solve at its iteration limit does. Ordinary
+        // signals use about two evaluations a sample and never run it down; a
+        // loud input that keeps the solve at its limits sample after sample is
+        // held to evaluationsPerSample on average, so no block of samples costs
+        // more than (evaluationReserve + n evaluationsPerSample) evaluations.
+        double evaluationsPerSample = 8.0;
+        double evaluationReserve = 2048.0;
 
     private:
         struct Drive
@@ -111,5 +125,8 @@ namespace dfl
         double dcState = 0.0;
         bool dcMode = false;
         int iterations = 0;
+        int evaluations = 0;
+        bool cutShort = false;
+        double allowance = 0.0; // residual evaluations the solve may still spend
     };
 } // namespace dfl

@@ -1,0 +1,140 @@
+// Per-block cost of the whole oversampled vintage filter at 44.1 kHz in blocks
+// of 256 samples, for each filter type, on normal playing and on a stress
+// input. Each block is timed alone with the thread's CPU clock (not wall time,
+// so other processes on the machine do not count), and the counters give the
+// median, 99th percentile and largest block in microseconds, and the largest
+// block as a share of the block's real-time budget (256 / 44100 s = 5.8 ms).
+//
+// Normal: the twelve-note chord the processor bench plays (sub-octave layer
+// on, the engine output raised by 13 dB as the processor does), low-pass at
+// 1500 Hz with resonance 0.5.
+// Stress: a +-10 square at 110 Hz, resonance 1, the cutoff jumping between
+// 20 Hz and 20 kHz on every block (the smoother then sweeps it as fast as it
+// can) and the mode flipping between low-pass and high-pass every third block.
+
+#include "Engine.h"
+#include "VintageFilter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace
+{
+    constexpr double kHostRate = 44100.0;
+    constexpr int kBlock = 256;
+    constexpr int kBlocks = 3000;       // timed blocks per run, about 17 s of audio
+    constexpr int kWarmUpBlocks = 40;
+    constexpr float kEngineGain = 4.4668365f;
+    constexpr double kBudgetMicros = 1e6 * kBlock / kHostRate;
+
+    double threadMicros()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return 1e6 * (double) t.tv_sec + 1e-3 * (double) t.tv_nsec;
+    }
+
+    // Four seconds of the chord, rendered once; the blocks loop over it.
+    const std::vector<float>& chord()
+    {
+        static const std::vector<float> audio = [] {
+            pss::Engine engine;
+            engine.prepare (kHostRate);
+            engine.reset();
+            engine.subOctave = 1;
+            for (int k = 0; k < 12; ++k)
+                engine.handleMidi (0x90, (std::uint8_t) (43 + 3 * k), 110);
+            std::vector<float> out ((std::size_t) (4.0 * kHostRate));
+            engine.render (out.data(), (int) out.size());
+            for (float& x : out)
+                x *= kEngineGain;
+            return out;
+        }();
+        return audio;
+    }
+
+    struct Scenario
+    {
+        virtual ~Scenario() = default;
+        virtual void block (int index, float* out, VintageFilter::Settings& s) = 0;
+    };
+
+    struct NormalPlaying : Scenario
+    {
+        int position = 0;
+        void block (int, float* out, VintageFilter::Settings& s) override
+        {
+            const auto& audio = chord();
+            for (int i = 0; i < kBlock; ++i)
+            {
+                out[i] = audio[(std::size_t) position];
+                position = (position + 1) % (int) audio.size();
+            }
+            s.cutoff = 1500.0f;
+            s.resonance = 0.5f;
+            s.highPass = false;
+        }
+    };
+
+    struct Stress : Scenario
+    {
+        long sample = 0;
+        void block (int index, float* out, VintageFilter::Settings& s) override
+        {
+            for (int i = 0; i < kBlock; ++i, ++sample)
+                out[i] = (sample / 200) % 2 == 0 ? 10.0f : -10.0f; // 110 Hz
+            s.cutoff = index % 2 == 0 ? 20000.0f : 20.0f;
+            s.resonance = 1.0f;
+            s.highPass = (index / 3) % 2 == 1;
+        }
+    };
+
+    // Arguments: filter type (1 to 5), scenario (0 normal, 1 stress).
+    void vintageFilterBlocks (benchmark::State& state)
+    {
+        const int type = (int) state.range (0);
+        NormalPlaying normal;
+        Stress stress;
+        Scenario& scenario = state.range (1) == 0 ? static_cast<Scenario&> (normal) : stress;
+
+        VintageFilter filter;
+        filter.prepare (kHostRate, kBlock);
+        VintageFilter::Settings settings;
+        settings.type = type;
+        std::vector<float> buffer (kBlock);
+        std::vector<double> micros;
+        micros.reserve (kBlocks);
+
+        int index = 0;
+        for (; index < kWarmUpBlocks; ++index)
+        {
+            scenario.block (index, buffer.data(), settings);
+            filter.process (buffer.data(), kBlock, settings);
+        }
+
+        for (auto _ : state)
+        {
+            scenario.block (index++, buffer.data(), settings);
+            const double start = threadMicros();
+            filter.process (buffer.data(), kBlock, settings);
+            micros.push_back (threadMicros() - start);
+            benchmark::DoNotOptimize (buffer[kBlock - 1]);
+        }
+
+        std::sort (micros.begin(), micros.end());
+        const auto at = [&] (double q) { return micros[std::min (micros.size() - 1, (std::size_t) (q * (double) micros.size()))]; };
+        state.counters["median_us"] = at (0.5);
+        state.counters["p99_us"] = at (0.99);
+        state.counters["max_us"] = micros.back();
+        state.counters["max_budget_pct"] = 100.0 * micros.back() / kBudgetMicros;
+    }
+} // namespace
+
+BENCHMARK (vintageFilterBlocks)
+    ->ArgNames ({ "type", "stress" })
+    ->ArgsProduct ({ { 1, 2, 3, 4, 5 }, { 0, 1 } })
+    ->Iterations (kBlocks)
+    ->Unit (benchmark::kMicrosecond);
