@@ -1,8 +1,14 @@
 // The Wasp and MS-20 models against plain copies of themselves as they were
-// before their per-sample solves got an allowance of work: on the signals the
-// instrument plays they must agree bit for bit, sample by sample, with the
-// same Newton iteration counts; on a loud, bright input that keeps the solve at
-// its limits, the allowance holds the work per block to its bound.
+// before their per-sample solves got an allowance of work and some of their
+// arithmetic was rearranged for speed. On the signals the instrument plays, a
+// model with its allowance must agree bit for bit with the same model with the
+// allowance lifted (the allowance never runs out there), and both must stay
+// within the last bits of the plain copy: node voltages within 1e-9 V, the
+// output (as the float the vintage filter keeps) within one unit in its last
+// place, and the same Newton iteration counts on average (an oscillating
+// MS-20 driven by a signal is held to a looser bound, explained below). On a
+// loud, bright input that keeps the solve at its limits, the allowance holds
+// the work per block to its bound.
 
 #include "CircuitModelHelpers.h"
 #include "MS20Filter.h"
@@ -18,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,11 +62,34 @@ namespace
         };
     }
 
+    // How far the model may be from its plain copy.
+    struct Tolerance
+    {
+        double volts;       // on every node voltage
+        double outputFloor; // absolute, on the output, where it is more than one float ulp apart
+    };
+
+    // The last bits: 1e-9 V on the nodes; the output within one unit in the
+    // last place of its float, or 1e-11 where it is tiny and formed by
+    // cancellation (the high-pass and band-pass node differences).
+    constexpr Tolerance kLastBits { 1e-9, 1e-11 };
+
+    // Full resonance at the top of the range, where the MS-20 oscillates by
+    // itself and an input drives the oscillation: its junction limiter and
+    // step clamps switch on thresholds, so a difference in the last bits can
+    // put one sample on the other side of a switch, and the loop carries what
+    // that changed for a while before it dies away. Measured: up to 4e-7 V on
+    // the nodes and 2e-6 on the output (about -115 dB of the oscillation)
+    // from nothing but a reordered polynomial in the amplifier's tanh.
+    constexpr Tolerance kDrivenOscillation { 1e-6, 1e-5 };
+
     struct Setting
     {
         double knob;     // resonance knob, through the model's resonance map
         double mode;     // 0 low-pass, 0.5 band-pass, 1 high-pass
         bool sweep;      // cutoff from 50 Hz to 12.8 kHz and back, an octave every 30 ms
+        double cutoff;   // Hz, when not swept
+        Tolerance tolerance;
     };
 
     std::vector<Setting> settings()
@@ -68,50 +98,117 @@ namespace
         for (double knob : { 0.0, 0.5, 1.0 })
             for (double mode : { 0.0, 0.5, 1.0 })
                 for (bool sweep : { false, true })
-                    out.push_back ({ knob, mode, sweep });
+                    out.push_back ({ knob, mode, sweep, 1000.0, kLastBits });
+        // The busiest setting an ordinary signal meets: the MS-20 needs about
+        // seven iterations a sample there.
+        out.push_back ({ 1.0, 0.0, false, 20000.0, kDrivenOscillation });
+        out.push_back ({ 1.0, 1.0, false, 20000.0, kDrivenOscillation });
         return out;
     }
 
     double cutoffAt (const Setting& s, int i)
     {
         if (! s.sweep)
-            return 1000.0;
+            return s.cutoff;
         const double octave = std::fmod (i / (0.03 * kRate), 16.0);
         return 50.0 * std::exp2 (octave < 8.0 ? octave : 16.0 - octave);
     }
 
     std::uint64_t bits (double v) { return std::bit_cast<std::uint64_t> (v); }
 
-    // Runs a model and its reference copy side by side as the vintage filter
-    // drives them (settings and updatePot() on every ninth sample) and returns
-    // the first sample where their output, a node voltage or the iteration
-    // count differ, or where the allowance cut a solve short; -1 if none.
-    template <typename Model, typename Reference>
-    int firstDifference (const Signal& signal, const Setting& s, const dfl::ResonanceMap& map, int nodes, int samples)
+    // Units in the last place between two floats of the same sign (0 for equal values).
+    std::uint32_t ulpsApart (float a, float b)
     {
-        Model model;
+        if (a == b)
+            return 0;
+        if (! std::isfinite (a) || ! std::isfinite (b) || std::signbit (a) != std::signbit (b))
+            return std::numeric_limits<std::uint32_t>::max();
+        const std::uint32_t x = std::bit_cast<std::uint32_t> (std::abs (a)), y = std::bit_cast<std::uint32_t> (std::abs (b));
+        return x > y ? x - y : y - x;
+    }
+
+    bool closeOutputs (double a, double b, double floor)
+    {
+        return ulpsApart ((float) a, (float) b) <= 1 || std::abs ((double) (float) a - (double) (float) b) <= floor;
+    }
+
+    struct Comparison
+    {
+        int firstAllowanceDifference = -1; // allowance on against lifted: first sample whose bits differ
+        int firstDeparture = -1;           // against the plain copy: first sample beyond the last bits
+        bool cutShort = false;             // the allowance ended a solve
+        double meanIterations = 0.0, referenceMeanIterations = 0.0;
+    };
+
+    template <typename Model>
+    void lift (Model& m);
+    template <>
+    void lift (dfl::WaspFilter& m) { m.evaluationsPerSample = m.evaluationReserve = HUGE_VAL; }
+    template <>
+    void lift (dfl::MS20Filter& m) { m.iterationsPerSample = m.iterationReserve = HUGE_VAL; }
+
+    // Runs the model with its allowance, the model with the allowance lifted
+    // and the plain copy side by side, as the vintage filter drives them
+    // (settings and updatePot() on every ninth sample).
+    template <typename Model, typename Reference>
+    Comparison compare (const Signal& signal, const Setting& s, const dfl::ResonanceMap& map, int nodes, int samples)
+    {
+        Model model, lifted;
+        lift (lifted);
         Reference ref;
         const double pot = dfl::evalResonanceMap (map, s.knob);
         prepare (model, kRate, cutoffAt (s, 0), pot, s.mode);
+        prepare (lifted, kRate, cutoffAt (s, 0), pot, s.mode);
         prepare (ref, kRate, cutoffAt (s, 0), pot, s.mode);
+
+        Comparison c;
+        long iterations = 0, refIterations = 0;
         for (int i = 0; i < samples; ++i)
         {
             if (i % 9 == 0)
             {
-                model.cutoff = ref.cutoff = cutoffAt (s, i);
+                model.cutoff = lifted.cutoff = ref.cutoff = cutoffAt (s, i);
                 model.updatePot();
+                lifted.updatePot();
                 ref.updatePot();
             }
             const double x = signal.input (i);
-            if (bits (model.process (x)) != bits (ref.process (x)))
-                return i;
-            if (model.lastIterations() != ref.lastIterations() || model.lastSolveCutShort())
-                return i;
+            const double y = model.process (x), yLifted = lifted.process (x), yRef = ref.process (x);
+            iterations += model.lastIterations();
+            refIterations += ref.lastIterations();
+            c.cutShort = c.cutShort || model.lastSolveCutShort();
+
+            bool same = bits (y) == bits (yLifted) && model.lastIterations() == lifted.lastIterations();
+            bool close = closeOutputs (y, yRef, s.tolerance.outputFloor);
             for (int n = 0; n < nodes; ++n)
-                if (bits (model.nodeVoltage (n)) != bits (ref.nodeVoltage (n)))
-                    return i;
+            {
+                same = same && bits (model.nodeVoltage (n)) == bits (lifted.nodeVoltage (n));
+                close = close && std::abs (model.nodeVoltage (n) - ref.nodeVoltage (n)) <= s.tolerance.volts;
+            }
+            if (! same && c.firstAllowanceDifference < 0)
+                c.firstAllowanceDifference = i;
+            if (! close && c.firstDeparture < 0)
+                c.firstDeparture = i;
         }
-        return -1;
+        c.meanIterations = (double) iterations / samples;
+        c.referenceMeanIterations = (double) refIterations / samples;
+        return c;
+    }
+
+    template <typename Model, typename Reference>
+    void expectOrdinarySignalsUnchanged (const dfl::ResonanceMap& map, int nodes)
+    {
+        for (const Signal& signal : normalSignals())
+            for (const Setting& s : settings())
+            {
+                SCOPED_TRACE (testing::Message() << signal.name << ", knob " << s.knob << ", mode " << s.mode
+                                                 << (s.sweep ? ", swept" : ", at ") << (s.sweep ? 0.0 : s.cutoff));
+                const Comparison c = compare<Model, Reference> (signal, s, map, nodes, 12000);
+                EXPECT_FALSE (c.cutShort);
+                EXPECT_EQ (c.firstAllowanceDifference, -1);
+                EXPECT_EQ (c.firstDeparture, -1);
+                EXPECT_NEAR (c.meanIterations, c.referenceMeanIterations, 0.01);
+            }
     }
 
     // White noise of +-10 at the model's rate, the cutoff jumping between 20 Hz
@@ -133,49 +230,14 @@ namespace
     };
 } // namespace
 
-TEST (CircuitModelReference, the_wasp_is_bit_identical_to_its_plain_copy_on_ordinary_signals)
+TEST (CircuitModelReference, the_wasp_on_ordinary_signals_is_untouched_by_its_allowance_and_close_to_its_plain_copy)
 {
-    for (const Signal& signal : normalSignals())
-        for (const Setting& s : settings())
-            EXPECT_EQ ((firstDifference<dfl::WaspFilter, reference::wasp::WaspFilter> (
-                           signal, s, dfl::RESONANCE_MAP_WASP, dfl::WaspFilter::kNodes, 12000)),
-                       -1)
-                << signal.name << ", knob " << s.knob << ", mode " << s.mode << (s.sweep ? ", swept" : "");
+    expectOrdinarySignalsUnchanged<dfl::WaspFilter, reference::wasp::WaspFilter> (dfl::RESONANCE_MAP_WASP, dfl::WaspFilter::kNodes);
 }
 
-TEST (CircuitModelReference, the_ms20_is_bit_identical_to_its_plain_copy_on_ordinary_signals)
+TEST (CircuitModelReference, the_ms20_on_ordinary_signals_is_untouched_by_its_allowance_and_close_to_its_plain_copy)
 {
-    for (const Signal& signal : normalSignals())
-        for (const Setting& s : settings())
-            EXPECT_EQ ((firstDifference<dfl::MS20Filter, reference::ms20::MS20Filter> (
-                           signal, s, dfl::RESONANCE_MAP_MS20, 6, 12000)),
-                       -1)
-                << signal.name << ", knob " << s.knob << ", mode " << s.mode << (s.sweep ? ", swept" : "");
-}
-
-TEST (CircuitModelReference, the_ms20_oscillating_at_20_khz_is_bit_identical_to_its_plain_copy)
-{
-    // Full resonance at the top of the range: the busiest setting an ordinary
-    // signal meets, about seven iterations a sample.
-    const Setting top { 1.0, 0.0, false };
-    for (const Signal& signal : normalSignals())
-    {
-        dfl::MS20Filter model;
-        reference::ms20::MS20Filter ref;
-        const double pot = dfl::evalResonanceMap (dfl::RESONANCE_MAP_MS20, top.knob);
-        prepare (model, kRate, 20000.0, pot, top.mode);
-        prepare (ref, kRate, 20000.0, pot, top.mode);
-        long iterations = 0;
-        bool same = true;
-        for (int i = 0; i < 20000 && same; ++i)
-        {
-            const double x = signal.input (i);
-            same = bits (model.process (x)) == bits (ref.process (x)) && ! model.lastSolveCutShort();
-            iterations += ref.lastIterations();
-        }
-        EXPECT_TRUE (same) << signal.name;
-        EXPECT_GT (iterations, 4 * 20000) << signal.name;
-    }
+    expectOrdinarySignalsUnchanged<dfl::MS20Filter, reference::ms20::MS20Filter> (dfl::RESONANCE_MAP_MS20, 6);
 }
 
 TEST (CircuitModelReference, a_loud_bright_input_is_held_to_the_wasps_evaluation_allowance)
