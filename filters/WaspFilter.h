@@ -89,14 +89,44 @@ namespace dfl
         double evaluationReserve = 2048.0;
 
     private:
+        // The transconductance amplifiers' terms that depend on the bias
+        // current alone.
+        struct AmpBias
+        {
+            double mid, dMid;          // tanh core: current scale and its slope scale
+            double topSlope, topConst; // linear model near the top rail
+            double lowSlope, lowConst; // linear model near ground
+        };
+
         struct Drive
         {
             double vEff, gin, iabc;
             double g[4], h[4]; // capacitor companion conductances and histories
+            double gR13;       // 1 / R13
+            // Fixed for the sample: the amplifiers' bias terms and the parts of
+            // the Jacobian that do not move with the node voltages, with row 7
+            // (fixed altogether) already eliminated from rows 0, 3 and 6.
+            AmpBias amp;
+            double j00, j05, j11, j33, j55, j66;
+            double inv77, f0, f1, f2;
+            double p00, p01, q02, p10, p11, m12, p20, m21, p22;
         };
 
-        double evaluate (const double* v, const Drive& d, double* r, double (*jac)[kNodes]) const;
-        void newtonStep (const double (*jac)[kNodes], const double* r, double* step) const;
+        // The Jacobian's entries that move with the node voltages; the others
+        // are conductances fixed for the sample, and the rest of the 8x8
+        // matrix is zero (fullJacobian() writes it out).
+        struct Slopes
+        {
+            double gd;                          // limiter diodes, between nodes 6 and 0
+            double clampG[6];                   // rail clamp diodes, nodes 0 to 5
+            double inv1In, inv1Out, inv2In, inv2Out, inv3In, inv3Out;
+            double amp1du, amp1dy, amp2du, amp2dy;
+        };
+
+        void prepareDrive (Drive& d) const;
+        double evaluate (const double* v, const Drive& d, double* r, Slopes& jac) const;
+        void fullJacobian (const Drive& d, const Slopes& s, double (&jac)[kNodes][kNodes]) const;
+        void newtonStep (const Drive& d, const Slopes& s, const double* r, double* step) const;
         void deriveRevision();
 
         Revision revision = REV_0;
