@@ -131,13 +131,15 @@ namespace dfl
 
             // Column 1: the other row minus f1 times the pivot row, over columns 0, 2, 3, 5.
             const int p1 = rowOnePivots ? 1 : 0, o1 = 1 - p1;
-            const double f1 = c[o1][1] / c[p1][1];
+            const double invP1 = 1.0 / c[p1][1];
+            const double f1 = c[o1][1] * invP1;
             // Column 4: rows 4 and 5 over columns 0, 2, 3, 5 are (0, 0, 0, j45) and (0, 0, j53, j55).
             double m[4][4];
             double rhs3;
+            const double invP4 = 1.0 / (rowFourPivots ? J.j44 : J.j54);
             if (rowFourPivots)
             {
-                const double f4 = J.j54 / J.j44;
+                const double f4 = J.j54 * invP4;
                 m[3][0] = m[3][1] = 0.0;
                 m[3][2] = J.j53;
                 m[3][3] = J.j55 - f4 * J.j45;
@@ -145,7 +147,7 @@ namespace dfl
             }
             else
             {
-                const double f4 = J.j44 / J.j54;
+                const double f4 = J.j44 * invP4;
                 m[3][0] = m[3][1] = 0.0;
                 m[3][2] = -f4 * J.j53;
                 m[3][3] = J.j45 - f4 * J.j55;
@@ -166,8 +168,8 @@ namespace dfl
             double b[4] = { d[o1] - f1 * d[p1], d[2], d[3], rhs3 };
             gaussSolve<4> (m, b);
 
-            const double d1 = (d[p1] - c[p1][0] * b[0] - c[p1][2] * b[1] - c[p1][3] * b[2]) / c[p1][1];
-            const double d4 = rowFourPivots ? (d[4] - J.j45 * b[3]) / J.j44 : ((d[5] - J.j53 * b[2]) - J.j55 * b[3]) / J.j54;
+            const double d1 = (d[p1] - c[p1][0] * b[0] - c[p1][2] * b[1] - c[p1][3] * b[2]) * invP1;
+            const double d4 = (rowFourPivots ? d[4] - J.j45 * b[3] : (d[5] - J.j53 * b[2]) - J.j55 * b[3]) * invP4;
             d[0] = b[0];
             d[1] = d1;
             d[2] = b[1];
