@@ -15,8 +15,19 @@ namespace dfl
 
     // tanh(w) / w near the origin from Lambert's continued fraction cut after
     // the term 15, in z = w^2: relative error below 1e-18 for |w| < 0.55.
-    inline double tanhRatioNumerator (double z) { return ((36.0 * z + 6930.0) * z + 270270.0) * z + 2027025.0; }
-    inline double tanhRatioDenominator (double z) { return (((z + 630.0) * z + 51975.0) * z + 945945.0) * z + 2027025.0; }
+    // Both polynomials are evaluated in Estrin's form (pairs of terms in
+    // parallel, then combined with z^2), which shortens the chain of dependent
+    // operations against Horner's rule.
+    inline double tanhRatioNumerator (double z)
+    {
+        const double z2 = z * z;
+        return (36.0 * z + 6930.0) * z2 + (270270.0 * z + 2027025.0);
+    }
+    inline double tanhRatioDenominator (double z)
+    {
+        const double z2 = z * z;
+        return (z2 + (630.0 * z + 51975.0)) * z2 + (945945.0 * z + 2027025.0);
+    }
 
     // tanh(w) as the quotient n / m, within a few units in the last place of
     // the library's tanh: w itself below |w| = 1e-9, the continued fraction

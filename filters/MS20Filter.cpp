@@ -92,43 +92,84 @@ namespace dfl
             jac[3][3] = -dG3 - dC3;
         }
 
+        // The loop's Jacobian by its nonzero entries: the core's 4x4 block
+        // (rows and columns 0 to 3; row 1 has nothing in columns 2 and 3), node
+        // 2's dependence on the amplifier (j25), the diode pair's row (j44,
+        // j45) and the amplifier's row (j53, j54, j55). Everything else is 0.
+        struct LoopJacobian
+        {
+            double core[4][4];
+            double j25, j44, j45, j53, j54, j55;
+        };
+
         // Solves J d = rhs (d holds rhs on entry) through the loop's zero pattern:
         // column 1 is nonzero only in rows 0 and 1, column 4 only in rows 4 and 5.
         // Each is eliminated first with the larger of its two entries as pivot,
         // which leaves a 4x4 system in d0, d2, d3, d5, solved with partial pivoting.
-        inline void solveLoop (const double (&jac)[6][6], double (&d)[6])
+        // The zeros are known, so only the entries that can be nonzero are
+        // formed and combined.
+        inline void solveLoop (const LoopJacobian& J, double (&d)[6])
         {
-            const int p1 = std::abs (jac[1][1]) >= std::abs (jac[0][1]) ? 1 : 0;
-            const int o1 = 1 - p1;
-            const int p4 = std::abs (jac[4][4]) >= std::abs (jac[5][4]) ? 4 : 5;
-            const int o4 = 9 - p4;
-            if (! (jac[p1][1] != 0.0 && jac[p4][4] != 0.0))
+            const auto& c = J.core;
+            const bool rowOnePivots = std::abs (c[1][1]) >= std::abs (c[0][1]);
+            const bool rowFourPivots = std::abs (J.j44) >= std::abs (J.j54);
+            if (! ((rowOnePivots ? c[1][1] : c[0][1]) != 0.0 && (rowFourPivots ? J.j44 : J.j54) != 0.0))
             {
-                double full[6][6];
-                for (int i = 0; i < 6; ++i)
-                    for (int j = 0; j < 6; ++j)
-                        full[i][j] = jac[i][j];
+                double full[6][6] = {};
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        full[i][j] = c[i][j];
+                full[2][5] = J.j25;
+                full[4][4] = J.j44;
+                full[4][5] = J.j45;
+                full[5][3] = J.j53;
+                full[5][4] = J.j54;
+                full[5][5] = J.j55;
                 gaussSolve<6> (full, d);
                 return;
             }
 
-            constexpr int kCols[4] = { 0, 2, 3, 5 };
-            const double f1 = jac[o1][1] / jac[p1][1];
-            const double f4 = jac[o4][4] / jac[p4][4];
+            // Column 1: the other row minus f1 times the pivot row, over columns 0, 2, 3, 5.
+            const int p1 = rowOnePivots ? 1 : 0, o1 = 1 - p1;
+            const double invP1 = 1.0 / c[p1][1];
+            const double f1 = c[o1][1] * invP1;
+            // Column 4: rows 4 and 5 over columns 0, 2, 3, 5 are (0, 0, 0, j45) and (0, 0, j53, j55).
             double m[4][4];
-            for (int c = 0; c < 4; ++c)
+            double rhs3;
+            const double invP4 = 1.0 / (rowFourPivots ? J.j44 : J.j54);
+            if (rowFourPivots)
             {
-                const int col = kCols[c];
-                m[0][c] = jac[o1][col] - f1 * jac[p1][col];
-                m[1][c] = jac[2][col];
-                m[2][c] = jac[3][col];
-                m[3][c] = jac[o4][col] - f4 * jac[p4][col];
+                const double f4 = J.j54 * invP4;
+                m[3][0] = m[3][1] = 0.0;
+                m[3][2] = J.j53;
+                m[3][3] = J.j55 - f4 * J.j45;
+                rhs3 = d[5] - f4 * d[4];
             }
-            double b[4] = { d[o1] - f1 * d[p1], d[2], d[3], d[o4] - f4 * d[p4] };
+            else
+            {
+                const double f4 = J.j44 * invP4;
+                m[3][0] = m[3][1] = 0.0;
+                m[3][2] = -f4 * J.j53;
+                m[3][3] = J.j45 - f4 * J.j55;
+                rhs3 = d[4] - f4 * d[5];
+            }
+            m[0][0] = c[o1][0] - f1 * c[p1][0];
+            m[0][1] = c[o1][2] - f1 * c[p1][2];
+            m[0][2] = c[o1][3] - f1 * c[p1][3];
+            m[0][3] = 0.0;
+            m[1][0] = c[2][0];
+            m[1][1] = c[2][2];
+            m[1][2] = c[2][3];
+            m[1][3] = J.j25;
+            m[2][0] = c[3][0];
+            m[2][1] = c[3][2];
+            m[2][2] = c[3][3];
+            m[2][3] = 0.0;
+            double b[4] = { d[o1] - f1 * d[p1], d[2], d[3], rhs3 };
             gaussSolve<4> (m, b);
 
-            const double d1 = (d[p1] - jac[p1][0] * b[0] - jac[p1][2] * b[1] - jac[p1][3] * b[2] - jac[p1][5] * b[3]) / jac[p1][1];
-            const double d4 = (d[p4] - jac[p4][0] * b[0] - jac[p4][2] * b[1] - jac[p4][3] * b[2] - jac[p4][5] * b[3]) / jac[p4][4];
+            const double d1 = (d[p1] - c[p1][0] * b[0] - c[p1][2] * b[1] - c[p1][3] * b[2]) * invP1;
+            const double d4 = (rowFourPivots ? d[4] - J.j45 * b[3] : (d[5] - J.j53 * b[2]) - J.j55 * b[3]) * invP4;
             d[0] = b[0];
             d[1] = d1;
             d[2] = b[1];
@@ -279,6 +320,7 @@ namespace dfl
         for (int i = 0; i < 6; ++i)
             uLast[i] = u[i];
         avgOut = 0.0;
+        allowance = iterationReserve;
     }
 
     double MS20Filter::amplifierOutput() const
@@ -319,6 +361,10 @@ namespace dfl
         const double cCoupling = vCc + Rc * iCc;
 
         const double gCOverSum = gC / gSum;
+        const double k2dvXdQ = k2 * dvXdQ;
+        const double j53 = -0.001 * kT * 1e5 * 1.0797;
+        const double j54 = 0.001 * kT * 1e5;
+        const double j55 = 0.001 * (1.0 + kT);
         auto potNode = [&] (double q) { return (((q - avgOut) * gU + h1) * gCOverSum + gR * b - h1) * Rth; };
 
         // Start from the straight-line extrapolation of the last two solutions:
@@ -331,24 +377,22 @@ namespace dfl
             uLast[i] = last;
         }
 
+        allowance = std::min (iterationReserve, allowance + iterationsPerSample);
+        const int iterationLimit = (int) std::min (32.0, allowance);
+        cutShort = false;
         iterations = 0;
         for (int iter = 0; iter < 32; ++iter)
         {
+            if (iter == iterationLimit)
+            {
+                cutShort = true;
+                break;
+            }
             iterations = iter + 1;
 
             double res[6];
-            double jac[6][6];
-            double core[4][4];
-            coreCurrents (u, vc, a, res, core);
-            for (int i = 0; i < 4; ++i)
-            {
-                for (int j = 0; j < 4; ++j)
-                    jac[i][j] = core[i][j];
-                jac[i][4] = jac[i][5] = 0.0;
-            }
-            for (int j = 0; j < 4; ++j)
-                jac[4][j] = 0.0;
-            jac[5][0] = jac[5][1] = jac[5][2] = 0.0;
+            LoopJacobian jac;
+            coreCurrents (u, vc, a, res, jac.core);
 
             const double th = fastTanh (u[5] / kAmpLimit);
             const double q = kAmpLimit * th;
@@ -371,14 +415,14 @@ namespace dfl
             res[4] = iD - iR;
             res[5] = 0.001 * ((u[5] - u5Prev) - kT * (drive + drivePrev));
 
-            jac[2][2] -= k2;
-            jac[2][5] = k2 * dvXdQ * dq;
-            jac[3][3] -= G3;
-            jac[4][4] = -gD - gCoupling;
-            jac[4][5] = gD * dq;
-            jac[5][3] = -0.001 * kT * 1e5 * 1.0797;
-            jac[5][4] = 0.001 * kT * 1e5;
-            jac[5][5] = 0.001 * (1.0 + kT);
+            jac.core[2][2] -= k2;
+            jac.j25 = k2dvXdQ * dq;
+            jac.core[3][3] -= G3;
+            jac.j44 = -gD - gCoupling;
+            jac.j45 = gD * dq;
+            jac.j53 = j53;
+            jac.j54 = j54;
+            jac.j55 = j55;
 
             double d[6];
             for (int i = 0; i < 6; ++i)
@@ -412,16 +456,23 @@ namespace dfl
             }
 
             double largest = 0.0;
-            for (int i = 0; i < 6; ++i)
+            for (int i = 0; i < 4; ++i)
             {
-                const double lim = i < 4 ? 0.1 : 2.0;
-                const double step = std::clamp (d[i], -lim, lim);
+                const double step = std::clamp (d[i], -0.1, 0.1);
+                u[i] += step;
+                largest = std::max (largest, std::abs (step));
+            }
+            for (int i = 4; i < 6; ++i)
+            {
+                const double step = std::clamp (d[i], -2.0, 2.0);
                 u[i] += step;
                 largest = std::max (largest, std::abs (step));
             }
             if (! (largest >= 1e-9))
                 break;
         }
+
+        allowance -= iterations;
 
         // Commit the capacitor memories at the solution.
         const double q = amplifierOutput();

@@ -54,6 +54,18 @@ namespace dfl
         double quiescentNode3() const { return u3q; }
         double amplifierOutput() const; // clipped op-amp output, volts
         int lastIterations() const { return iterations; } // Newton steps of the last sample
+        bool lastSolveCutShort() const { return cutShort; } // the allowance below ended it
+
+        // The per-sample solve spends an allowance of Newton iterations: every
+        // sample adds iterationsPerSample to it, it holds at most
+        // iterationReserve, and a solve that has spent it stops where it is,
+        // as a solve at its iteration limit does. Ordinary signals use two or
+        // three iterations a sample and never run it down; a loud input that
+        // keeps the solve at its limits sample after sample is held to
+        // iterationsPerSample on average, so no block of samples costs more
+        // than (iterationReserve + n iterationsPerSample) iterations.
+        double iterationsPerSample = 8.0;
+        double iterationReserve = 2048.0;
 
     private:
         void buildTable();
@@ -82,5 +94,7 @@ namespace dfl
         double u3q = 0.0;
         double avgOut = 0.0;
         int iterations = 0;
+        bool cutShort = false;
+        double allowance = 0.0; // Newton iterations the solve may still spend
     };
 } // namespace dfl

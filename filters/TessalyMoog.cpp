@@ -195,21 +195,26 @@ void TessalyMoogT<Sat>::processPasses (float* samples, unsigned numSamples)
 }
 
 // One Newton step on stage y - s - g (in - satScale tanh(invSatScale y)) = 0
-// from the linearised value y; the tanh as p / q with its division folded
-// into the step's own.
+// from the linearised value y, with the stage drive in given as the quotient
+// inN / inD (the secant gain's fraction times the stage input). The tanh comes
+// as p / q; both sides of the step are multiplied by q^2 and by inD, so the
+// two divisions fold into one and the secant's own division leaves the chain
+// the next stage waits on.
 template <typename Sat>
-static inline double newtonStage (double y, double s, double in, double g, double satScale, double invSatScale)
+static inline double newtonStageParts (double y, double s, double inN, double inD, double g, double satScale, double invSatScale)
 {
     double p, q;
     Sat::curveParts (invSatScale * y, p, q);
-    const double delta = ((in * q - satScale * p) * (-g) + (y - s) * q) * q / ((q * q - p * p) * g + q * q);
+    const double delta = ((inN * q - satScale * p * inD) * (-g) + (y - s) * q * inD) * q / (((q * q - p * p) * g + q * q) * inD);
     return y - delta;
 }
 
 // Process for the settings the ladder always runs with (secant-gain loop, one
 // Newton step per stage, anti-aliased input): currentGains, RunPass and the
 // commit of Process written out straight, the state held in locals across
-// the buffer. The arithmetic is the same, operation for operation.
+// the buffer. The equations are the same; the order of a few operations is
+// not (each stage's secant division is folded into its Newton step), which
+// moves results in the last bits only.
 template <typename Sat>
 void TessalyMoogT<Sat>::processSecantSolve (float* samples, unsigned numSamples)
 {
@@ -248,15 +253,21 @@ void TessalyMoogT<Sat>::processSecantSolve (float* samples, unsigned numSamples)
         else
             b = (F - fPrev) / (u - uPrev);
 
-        // The four stages.
-        r0 = Sat::secant (invSatScale * b);
-        y1 = newtonStage<Sat> (G1 * b + H1 * x1, x1, r0 * b, g, satScale, invSatScale);
-        r1 = Sat::secant (invSatScale * y1);
-        y2 = newtonStage<Sat> (G2 * y1 + H2 * x2, x2, r1 * y1, g, satScale, invSatScale);
-        r2 = Sat::secant (invSatScale * y2);
-        y3 = newtonStage<Sat> (G3 * y2 + H3 * x3, x3, r2 * y2, g, satScale, invSatScale);
-        r3 = Sat::secant (invSatScale * y3);
-        const double y4 = newtonStage<Sat> (G4 * y3 + H4 * x4, x4, r3 * y3, g, satScale, invSatScale);
+        // The four stages. Each secant gain is kept for the next sample's loop
+        // gains; this sample's stage takes it as its fraction.
+        double num, den;
+        Sat::secantParts (invSatScale * b, num, den);
+        r0 = num / den;
+        y1 = newtonStageParts<Sat> (G1 * b + H1 * x1, x1, num * b, den, g, satScale, invSatScale);
+        Sat::secantParts (invSatScale * y1, num, den);
+        r1 = num / den;
+        y2 = newtonStageParts<Sat> (G2 * y1 + H2 * x2, x2, num * y1, den, g, satScale, invSatScale);
+        Sat::secantParts (invSatScale * y2, num, den);
+        r2 = num / den;
+        y3 = newtonStageParts<Sat> (G3 * y2 + H3 * x3, x3, num * y2, den, g, satScale, invSatScale);
+        Sat::secantParts (invSatScale * y3, num, den);
+        r3 = num / den;
+        const double y4 = newtonStageParts<Sat> (G4 * y3 + H4 * x4, x4, num * y3, den, g, satScale, invSatScale);
 
         x1 = 2.0 * y1 - x1;
         x2 = 2.0 * y2 - x2;

@@ -26,6 +26,34 @@ struct TessalyTanhSat
         return a < 0.55 ? nearOrigin (a) : outside (a, std::exp (-2.0 * a));
     }
 
+    // secant(w) as the quotient n / d, for callers that can fold the division
+    // into one of their own.
+    static void secantParts (double w, double& n, double& d)
+    {
+        const double a = std::abs (w);
+        if (a < 1e-8)
+        {
+            n = d = 1.0;
+        }
+        else if (a < 0.55)
+        {
+            const double z = a * a;
+            n = dfl::tanhRatioNumerator (z);
+            d = dfl::tanhRatioDenominator (z);
+        }
+        else if (a > 22.0)
+        {
+            n = 1.0;
+            d = a;
+        }
+        else
+        {
+            const double e = std::exp (-2.0 * a);
+            n = 1.0 - e;
+            d = (1.0 + e) * a;
+        }
+    }
+
     // log cosh(w) as |w| + log(1 + e^-2|w|) - ln 2; the log1p term is below the
     // resolution of the sum once |w| exceeds 20 and is skipped there.
     static double logCosh (double w)
@@ -86,6 +114,7 @@ struct TessalyLibmTanhSat
     static double curve (double w) { return std::tanh (w); }
     static void curveParts (double w, double& n, double& m) { n = std::tanh (w); m = 1.0; }
     static double secant (double w) { return std::abs (w) < 1e-8 ? 1.0 : std::tanh (w) / w; }
+    static void secantParts (double w, double& n, double& d) { n = secant (w); d = 1.0; }
     static double logCosh (double w) { return TessalyTanhSat::logCosh (w); } // already library exp and log1p
     static void secantAndLogCosh (double w, double& sec, double& lc)
     {

@@ -63,18 +63,17 @@ namespace dfl
             double dy;  // d i / d (output node voltage)
         };
 
-        // Transconductance amplifier with bias current iabc, differential input u
-        // and output node voltage y: a tanh core that hands over to linear models
-        // near either rail.
-        inline AmpCurrent amplifier (double iabc, double u, double y, double vTop)
+        // Transconductance amplifier with differential input u and output node
+        // voltage y, its bias current's terms in b: a tanh core that hands over
+        // to linear models near either rail.
+        template <typename Bias>
+        inline AmpCurrent amplifier (const Bias& b, double u, double y, double vTop)
         {
             const double v = fastTanh (u * kAmpTanhScale);
-            const double mid = 0.8635 * iabc * v;
-            const double dMid = 0.8635 * iabc * (1.0 - v * v) * kAmpTanhScale;
-            const double aTop = -5.4144 * iabc * u - 7.2e-8 * u - 1.13642 * iabc + 9.17e-8 - 170.11701 * iabc * iabc;
-            const double dTop = -5.4144 * iabc - 7.2e-8;
-            const double aLow = 2.59819 * iabc * u + 1.27987e-7 * u + 0.67938 * iabc + 1e-9 + 101.18857 * iabc * iabc;
-            const double dLow = 2.59819 * iabc + 1.27987e-7;
+            const double mid = b.mid * v;
+            const double dMid = b.dMid * (1.0 - v * v);
+            const double aTop = b.topSlope * u + b.topConst;
+            const double aLow = b.lowSlope * u + b.lowConst;
 
             double lo = 0.0, dLo = 0.0;
             if (y < 0.6093 + 0.6)
@@ -93,7 +92,7 @@ namespace dfl
 
             const double wMid = 1.0 - lo - hi;
             return { wMid * mid + hi * aTop + lo * aLow,
-                     wMid * dMid + hi * dTop + lo * dLow,
+                     wMid * dMid + hi * b.topSlope + lo * b.lowSlope,
                      -(dLo + dHi) * mid + dHi * aTop + dLo * aLow };
         }
     } // namespace
@@ -239,23 +238,53 @@ namespace dfl
         return ip - in;
     }
 
-    double WaspFilter::evaluate (const double* v, const Drive& dr, double* r, double (*jac)[kNodes]) const
+    void WaspFilter::prepareDrive (Drive& dr) const
     {
-        for (int i = 0; i < kNodes; ++i)
-            for (int j = 0; j < kNodes; ++j)
-                jac[i][j] = 0.0;
+        const double iabc = dr.iabc;
+        dr.amp.mid = 0.8635 * iabc;
+        dr.amp.dMid = 0.8635 * iabc * kAmpTanhScale;
+        dr.amp.topSlope = -5.4144 * iabc - 7.2e-8;
+        dr.amp.topConst = -1.13642 * iabc + 9.17e-8 - 170.11701 * iabc * iabc;
+        dr.amp.lowSlope = 2.59819 * iabc + 1.27987e-7;
+        dr.amp.lowConst = 0.67938 * iabc + 1e-9 + 101.18857 * iabc * iabc;
 
+        const double g0 = dr.g[0], g1 = dr.g[1], g2 = dr.g[2], g3 = dr.g[3];
+        dr.j00 = -gP70 - gP30 - dr.gin - 2.0 * kFeedbackG - g0;
+        dr.j05 = kFeedbackG + g0;
+        dr.j11 = -kFeedbackG - gB1;
+        dr.j33 = -g1 - gB2 - dr.gR13 - gP37 - gP30;
+        dr.j55 = -g2 - g0 - kFeedbackG;
+        dr.j66 = -dr.gR13 - kCouplingG;
+
+        const double j77 = -gP70 - kCouplingG - gP37 - g3;
+        dr.inv77 = 1.0 / j77;
+        dr.f0 = gP70 * dr.inv77;
+        dr.f1 = gP37 * dr.inv77;
+        dr.f2 = kCouplingG * dr.inv77;
+        dr.p00 = dr.f0 * gP70;
+        dr.p01 = dr.f0 * gP37;
+        dr.q02 = dr.f0 * kCouplingG;
+        dr.p10 = dr.f1 * gP70;
+        dr.p11 = dr.f1 * gP37;
+        dr.m12 = dr.gR13 - dr.f1 * kCouplingG;
+        dr.p20 = dr.f2 * gP70;
+        dr.m21 = dr.gR13 - dr.f2 * gP37;
+        dr.p22 = dr.f2 * kCouplingG;
+    }
+
+    double WaspFilter::evaluate (const double* v, const Drive& dr, double* r, Slopes& jac) const
+    {
         const double x0 = v[0], x1 = v[1], x2 = v[2], x3 = v[3];
         const double x4 = v[4], x5 = v[5], x6 = v[6], x7 = v[7];
 
-        double dI[6], dG[6];
+        double dI[6];
         for (int n = 0; n < 6; ++n)
-            railClamp (v[n], Vs, dI[n], dG[n]);
+            railClamp (v[n], Vs, dI[n], jac.clampG[n]);
 
         const double s = std::exp (std::clamp ((x6 - x0) / kLimiterNVt, -80.0, 80.0));
         const double invS = 1.0 / s;
         const double id = kLimiterIs * (s - invS);
-        const double gd = kLimiterIs * (s + invS) / kLimiterNVt;
+        jac.gd = kLimiterIs * (s + invS) / kLimiterNVt;
 
         const double g0 = dr.g[0], g1 = dr.g[1], g2 = dr.g[2], g3 = dr.g[3];
         const double i1 = g0 * (x5 - x0) - dr.h[0];
@@ -263,62 +292,27 @@ namespace dfl
         const double i3 = g2 * (x4 - x5) - dr.h[2];
         const double i4 = g3 * x7 - dr.h[3];
 
-        double inv1In, inv1Out, inv2In, inv2Out, inv3In, inv3Out;
-        const double inv1 = inverter (x0, x1, inv1In, inv1Out);
-        const double inv2 = inverter (x2, x3, inv2In, inv2Out);
-        const double inv3 = inverter (x4, x5, inv3In, inv3Out);
+        const double inv1 = inverter (x0, x1, jac.inv1In, jac.inv1Out);
+        const double inv2 = inverter (x2, x3, jac.inv2In, jac.inv2Out);
+        const double inv3 = inverter (x4, x5, jac.inv3In, jac.inv3Out);
 
-        const AmpCurrent amp1 = amplifier (dr.iabc, -gIn1 * (x1 - Vb1), x2, Vtop);
-        const AmpCurrent amp2 = amplifier (dr.iabc, -gIn2 * (x3 - Vb2), x4, Vtop);
+        const AmpCurrent amp1 = amplifier (dr.amp, -gIn1 * (x1 - Vb1), x2, Vtop);
+        const AmpCurrent amp2 = amplifier (dr.amp, -gIn2 * (x3 - Vb2), x4, Vtop);
+        jac.amp1du = amp1.du;
+        jac.amp1dy = amp1.dy;
+        jac.amp2du = amp2.du;
+        jac.amp2dy = amp2.dy;
 
-        const double gR13 = 1.0 / R13[revision];
-
+        const double gR13 = dr.gR13;
         r[0] = gP70 * (x7 - x0) + gP30 * (x3 - x0) + dr.gin * (dr.vEff - x0) + (x5 - x0) * kFeedbackG + i1
              + (x1 - x0) * kFeedbackG + id - dI[0];
-        jac[0][0] = -gP70 - gP30 - dr.gin - 2.0 * kFeedbackG - g0 - gd - dG[0];
-        jac[0][1] = kFeedbackG;
-        jac[0][3] = gP30;
-        jac[0][5] = kFeedbackG + g0;
-        jac[0][6] = gd;
-        jac[0][7] = gP70;
-
         r[1] = inv1 - (x1 - x0) * kFeedbackG - gB1 * (x1 - Vb1) - dI[1];
-        jac[1][0] = inv1In + kFeedbackG;
-        jac[1][1] = inv1Out - kFeedbackG - gB1 - dG[1];
-
         r[2] = amp1.i - i2 - dI[2];
-        jac[2][1] = -gIn1 * amp1.du;
-        jac[2][2] = amp1.dy - g1 - dG[2];
-        jac[2][3] = g1;
-
         r[3] = inv2 + i2 - gB2 * (x3 - Vb2) - (x3 - x6) * gR13 - gP37 * (x3 - x7) - gP30 * (x3 - x0) - dI[3];
-        jac[3][0] = gP30;
-        jac[3][2] = inv2In + g1;
-        jac[3][3] = inv2Out - g1 - gB2 - gR13 - gP37 - gP30 - dG[3];
-        jac[3][6] = gR13;
-        jac[3][7] = gP37;
-
         r[4] = amp2.i - i3 - dI[4];
-        jac[4][3] = -gIn2 * amp2.du;
-        jac[4][4] = amp2.dy - g2 - dG[4];
-        jac[4][5] = g2;
-
         r[5] = inv3 + i3 - i1 - (x5 - x0) * kFeedbackG - dI[5];
-        jac[5][0] = g0 + kFeedbackG;
-        jac[5][4] = inv3In + g2;
-        jac[5][5] = inv3Out - g2 - g0 - kFeedbackG - dG[5];
-
         r[6] = (x3 - x6) * gR13 - kCouplingG * (x6 - x7) - id;
-        jac[6][0] = gd;
-        jac[6][3] = gR13;
-        jac[6][6] = -gR13 - kCouplingG - gd;
-        jac[6][7] = kCouplingG;
-
         r[7] = gP70 * (x0 - x7) + kCouplingG * (x6 - x7) + gP37 * (x3 - x7) - i4;
-        jac[7][0] = gP70;
-        jac[7][3] = gP37;
-        jac[7][6] = kCouplingG;
-        jac[7][7] = -gP70 - kCouplingG - gP37 - g3;
 
         double merit = 0.0;
         for (int i = 0; i < kNodes; ++i)
@@ -326,73 +320,155 @@ namespace dfl
         return merit;
     }
 
-    void WaspFilter::newtonStep (const double (*jac)[kNodes], const double* r, double* step) const
+    void WaspFilter::fullJacobian (const Drive& dr, const Slopes& s, double (&jac)[kNodes][kNodes]) const
+    {
+        for (auto& row : jac)
+            for (double& e : row)
+                e = 0.0;
+
+        const double g0 = dr.g[0], g1 = dr.g[1], g2 = dr.g[2], g3 = dr.g[3];
+        const double gR13 = dr.gR13, gd = s.gd;
+
+        jac[0][0] = -gP70 - gP30 - dr.gin - 2.0 * kFeedbackG - g0 - gd - s.clampG[0];
+        jac[0][1] = kFeedbackG;
+        jac[0][3] = gP30;
+        jac[0][5] = kFeedbackG + g0;
+        jac[0][6] = gd;
+        jac[0][7] = gP70;
+
+        jac[1][0] = s.inv1In + kFeedbackG;
+        jac[1][1] = s.inv1Out - kFeedbackG - gB1 - s.clampG[1];
+
+        jac[2][1] = -gIn1 * s.amp1du;
+        jac[2][2] = s.amp1dy - g1 - s.clampG[2];
+        jac[2][3] = g1;
+
+        jac[3][0] = gP30;
+        jac[3][2] = s.inv2In + g1;
+        jac[3][3] = s.inv2Out - g1 - gB2 - gR13 - gP37 - gP30 - s.clampG[3];
+        jac[3][6] = gR13;
+        jac[3][7] = gP37;
+
+        jac[4][3] = -gIn2 * s.amp2du;
+        jac[4][4] = s.amp2dy - g2 - s.clampG[4];
+        jac[4][5] = g2;
+
+        jac[5][0] = g0 + kFeedbackG;
+        jac[5][4] = s.inv3In + g2;
+        jac[5][5] = s.inv3Out - g2 - g0 - kFeedbackG - s.clampG[5];
+
+        jac[6][0] = gd;
+        jac[6][3] = gR13;
+        jac[6][6] = -gR13 - kCouplingG - gd;
+        jac[6][7] = kCouplingG;
+
+        jac[7][0] = gP70;
+        jac[7][3] = gP37;
+        jac[7][6] = kCouplingG;
+        jac[7][7] = -gP70 - kCouplingG - gP37 - g3;
+    }
+
+    void WaspFilter::newtonStep (const Drive& dr, const Slopes& s, const double* r, double* step) const
     {
         // Per sample the system is reduced through its zero pattern: rows 1 and 2
         // give d1 and d2, rows 4 and 5 give d4 and d5, all in terms of d0 and d3;
         // what is left of rows 0, 3, 6 and 7 is a 4x4 system in d0, d3, d6, d7.
-        // Without the capacitors (operating point) node 2 has no diagonal term
-        // to speak of, so that solve takes the full system.
-        const double det45 = jac[4][4] * jac[5][5] - jac[4][5] * jac[5][4];
-        const bool reducible = ! dcMode && std::abs (jac[1][1]) > 1e-15 && std::abs (jac[2][2]) > 1e-15
+        // Row 7 is strictly diagonally dominant (the node-7 capacitor), and row 6
+        // stays so once d7 is gone, so d7 and then d6 are eliminated in that
+        // order without pivoting; a 2x2 system in d0 and d3 remains. Without
+        // the capacitors (operating point) node 2 has no diagonal term to
+        // speak of, so that solve takes the full system.
+        const double g1 = dr.g[1], g2 = dr.g[2];
+        const double gd = s.gd;
+
+        const double j00 = dr.j00 - gd - s.clampG[0];
+        const double j05 = dr.j05, j50 = dr.j05;
+        const double j10 = s.inv1In + kFeedbackG;
+        const double j11 = s.inv1Out + dr.j11 - s.clampG[1];
+        const double j21 = -gIn1 * s.amp1du;
+        const double j22 = s.amp1dy - g1 - s.clampG[2];
+        const double j32 = s.inv2In + g1;
+        const double j33 = s.inv2Out + dr.j33 - s.clampG[3];
+        const double j43 = -gIn2 * s.amp2du;
+        const double j44 = s.amp2dy - g2 - s.clampG[4];
+        const double j54 = s.inv3In + g2;
+        const double j55 = s.inv3Out + dr.j55 - s.clampG[5];
+        const double j66 = dr.j66 - gd;
+
+        const double det45 = j44 * j55 - g2 * j54;
+        const bool reducible = ! dcMode && std::abs (j11) > 1e-15 && std::abs (j22) > 1e-15
                             && std::abs (det45) > 1e-30 && std::isfinite (det45);
 
         if (! reducible)
         {
             double full[kNodes][kNodes];
+            fullJacobian (dr, s, full);
             double b[kNodes];
             for (int i = 0; i < kNodes; ++i)
-            {
-                for (int j = 0; j < kNodes; ++j)
-                    full[i][j] = jac[i][j];
                 b[i] = -r[i];
-            }
             solveLinear<kNodes> (full, b);
             for (int i = 0; i < kNodes; ++i)
                 step[i] = b[i];
             return;
         }
 
-        double rhs[kNodes];
-        for (int i = 0; i < kNodes; ++i)
-            rhs[i] = -r[i];
-
         // d1 = a1 + b1 d0
-        const double inv11 = 1.0 / jac[1][1];
-        const double a1 = rhs[1] * inv11;
-        const double b1 = -jac[1][0] * inv11;
+        const double inv11 = 1.0 / j11;
+        const double a1 = -r[1] * inv11;
+        const double b1 = -j10 * inv11;
         // d2 = a2 + b2 d0 + c2 d3
-        const double inv22 = 1.0 / jac[2][2];
-        const double a2 = (rhs[2] - jac[2][1] * a1) * inv22;
-        const double b2 = -jac[2][1] * b1 * inv22;
-        const double c2 = -jac[2][3] * inv22;
+        const double inv22 = 1.0 / j22;
+        const double a2 = (-r[2] - j21 * a1) * inv22;
+        const double b2 = -j21 * b1 * inv22;
+        const double c2 = -g1 * inv22;
         // d4 = a4 + b4 d0 + c4 d3, d5 = a5 + b5 d0 + c5 d3
         const double inv = 1.0 / det45;
-        const double a4 = (jac[5][5] * rhs[4] - jac[4][5] * rhs[5]) * inv;
-        const double b4 = jac[4][5] * jac[5][0] * inv;
-        const double c4 = -jac[5][5] * jac[4][3] * inv;
-        const double a5 = (jac[4][4] * rhs[5] - jac[5][4] * rhs[4]) * inv;
-        const double b5 = -jac[4][4] * jac[5][0] * inv;
-        const double c5 = jac[5][4] * jac[4][3] * inv;
+        const double a4 = (-j55 * r[4] + g2 * r[5]) * inv;
+        const double b4 = g2 * j50 * inv;
+        const double c4 = -j55 * j43 * inv;
+        const double a5 = (-j44 * r[5] + j54 * r[4]) * inv;
+        const double b5 = -j44 * j50 * inv;
+        const double c5 = j54 * j43 * inv;
 
-        double m[4][4] = {
-            { jac[0][0] + jac[0][1] * b1 + jac[0][5] * b5, jac[0][3] + jac[0][5] * c5, jac[0][6], jac[0][7] },
-            { jac[3][0] + jac[3][2] * b2, jac[3][3] + jac[3][2] * c2, jac[3][6], jac[3][7] },
-            { jac[6][0], jac[6][3], jac[6][6], jac[6][7] },
-            { jac[7][0], jac[7][3], jac[7][6], jac[7][7] },
-        };
-        double b[4] = { rhs[0] - jac[0][1] * a1 - jac[0][5] * a5, rhs[3] - jac[3][2] * a2, rhs[6], rhs[7] };
-        solveLinear<4> (m, b);
+        // Rows 0, 3, 6, 7 in d0, d3, d6, d7, with d7 = (e3 - gP70 d0 - gP37 d3
+        // - kCouplingG d6) / j77 already put into rows 0, 3 and 6 (the p and
+        // q terms of the Drive).
+        const double e3 = -r[7];
+        double m00 = (j00 + kFeedbackG * b1 + j05 * b5) - dr.p00, m01 = (gP30 + j05 * c5) - dr.p01;
+        const double m02 = gd - dr.q02;
+        double m10 = (gP30 + j32 * b2) - dr.p10, m11 = (j33 + j32 * c2) - dr.p11;
+        const double m12 = dr.m12;
+        double e0 = (-r[0] - kFeedbackG * a1 - j05 * a5) - dr.f0 * e3, e1 = (-r[3] - j32 * a2) - dr.f1 * e3;
+        const double m20 = gd - dr.p20, m21 = dr.m21, m22 = j66 - dr.p22;
+        const double e2 = -r[6] - dr.f2 * e3;
 
-        const double d0 = b[0], d3 = b[1];
+        // d6 = (e2 - m20 d0 - m21 d3) / m22, into rows 0 and 1.
+        const double inv66 = 1.0 / m22;
+        const double h0 = m02 * inv66, h1 = m12 * inv66;
+        m00 -= h0 * m20; m01 -= h0 * m21; e0 -= h0 * e2;
+        m10 -= h1 * m20; m11 -= h1 * m21; e1 -= h1 * e2;
+
+        // The 2x2 system in d0 and d3 by Cramer's rule; a singular one leaves
+        // both at 0, as the elimination leaves an unknown without a pivot.
+        const double det = m00 * m11 - m01 * m10;
+        double d0 = 0.0, d3 = 0.0;
+        if (det != 0.0 && std::isfinite (det))
+        {
+            const double invDet = 1.0 / det;
+            d0 = (e0 * m11 - m01 * e1) * invDet;
+            d3 = (m00 * e1 - m10 * e0) * invDet;
+        }
+        const double d6 = (e2 - m20 * d0 - m21 * d3) * inv66;
+        const double d7 = (e3 - gP70 * d0 - gP37 * d3 - kCouplingG * d6) * dr.inv77;
+
         step[0] = d0;
         step[1] = a1 + b1 * d0;
         step[2] = a2 + b2 * d0 + c2 * d3;
         step[3] = d3;
         step[4] = a4 + b4 * d0 + c4 * d3;
         step[5] = a5 + b5 * d0 + c5 * d3;
-        step[6] = b[2];
-        step[7] = b[3];
+        step[6] = d6;
+        step[7] = d7;
     }
 
     void WaspFilter::solve (double inputVoltage, double iabc)
@@ -403,6 +479,7 @@ namespace dfl
 
         Drive dr {};
         dr.iabc = iabc;
+        dr.gR13 = 1.0 / R13[revision];
         dr.vEff = inputVoltage - vCin - Rin * iCin;
         if (! dcMode)
         {
@@ -413,6 +490,7 @@ namespace dfl
                 dr.h[k] = G[k] * capV[k] + capI[k];
             }
         }
+        prepareDrive (dr);
 
         double xOld[kNodes];
         for (int i = 0; i < kNodes; ++i)
@@ -428,13 +506,26 @@ namespace dfl
         }
 
         double resA[kNodes], resB[kNodes];
-        double jacA[kNodes][kNodes], jacB[kNodes][kNodes];
+        Slopes jacA, jacB;
         double* res = resA;
         double* resTrial = resB;
-        double (*jac)[kNodes] = jacA;
-        double (*jacTrial)[kNodes] = jacB;
+        Slopes* jac = &jacA;
+        Slopes* jacTrial = &jacB;
 
-        double merit = evaluate (x, dr, res, jac);
+        // The operating-point solve runs once per reset and is not rationed.
+        allowance = dcMode ? HUGE_VAL : std::min (evaluationReserve, allowance + evaluationsPerSample);
+        const auto canEvaluate = [this] {
+            if (evaluations + 1 > allowance)
+            {
+                cutShort = true;
+                return false;
+            }
+            return true;
+        };
+
+        cutShort = false;
+        double merit = evaluate (x, dr, res, *jac);
+        evaluations = 1;
         iterations = 0;
 
         for (int iter = 0; iter < maxIterations; ++iter)
@@ -443,7 +534,10 @@ namespace dfl
 
             if (iter == 30 && ! dcMode)
             {
-                const double meritOld = evaluate (xOld, dr, resTrial, jacTrial);
+                if (! canEvaluate())
+                    break;
+                ++evaluations;
+                const double meritOld = evaluate (xOld, dr, resTrial, *jacTrial);
                 if (meritOld < merit)
                 {
                     for (int i = 0; i < kNodes; ++i)
@@ -455,7 +549,7 @@ namespace dfl
             }
 
             double step[kNodes];
-            newtonStep (jac, res, step);
+            newtonStep (dr, *jac, res, step);
 
             double largest = 0.0;
             for (int i = 0; i < kNodes; ++i)
@@ -476,12 +570,16 @@ namespace dfl
             }
 
             double lambda = 1.0;
+            bool accepted = false;
             for (int k = 0; k <= 6; ++k, lambda *= 0.5)
             {
+                if (! canEvaluate())
+                    break;
+                ++evaluations;
                 double trial[kNodes];
                 for (int i = 0; i < kNodes; ++i)
                     trial[i] = x[i] + lambda * step[i];
-                const double meritTrial = evaluate (trial, dr, resTrial, jacTrial);
+                const double meritTrial = evaluate (trial, dr, resTrial, *jacTrial);
                 if (meritTrial <= (1.0 - 2e-4 * lambda) * merit || meritTrial < 1e-24 || k == 6)
                 {
                     for (int i = 0; i < kNodes; ++i)
@@ -489,10 +587,15 @@ namespace dfl
                     merit = meritTrial;
                     std::swap (res, resTrial);
                     std::swap (jac, jacTrial);
+                    accepted = true;
                     break;
                 }
             }
+            if (! accepted)
+                break; // the allowance ran out during the line search
         }
+        if (! dcMode)
+            allowance -= evaluations;
 
         if (! dcMode)
         {
@@ -535,6 +638,7 @@ namespace dfl
         iCin = 0.0;
         vCin = -x[0];
         dcState = 0.0;
+        allowance = evaluationReserve;
     }
 
     double WaspFilter::process (double s)

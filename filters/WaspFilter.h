@@ -72,17 +72,61 @@ namespace dfl
         double getPotUpperConductance() const { return potUpper; }
         double nodeVoltage (int i) const { return x[i & 7]; }
         double quiescentVoltage (int node) const { return node == 1 ? q1 : node == 3 ? q3 : node == 5 ? q5 : 0.0; }
-        int lastIterations() const { return iterations; } // Newton steps of the last solve
+        int lastIterations() const { return iterations; }   // Newton steps of the last solve
+        int lastEvaluations() const { return evaluations; } // residual evaluations of the last solve
+        bool lastSolveCutShort() const { return cutShort; } // the allowance below ended it
+
+        // The per-sample solve spends an allowance of residual evaluations (the
+        // costly part of a Newton step and of each line-search trial): every
+        // sample adds evaluationsPerSample to it, it holds at most
+        // evaluationReserve, and a solve that has spent it stops at its last
+        // accepted point, as a solve at its iteration limit does. Ordinary
+        // signals use about two evaluations a sample and never run it down; a
+        // loud input that keeps the solve at its limits sample after sample is
+        // held to evaluationsPerSample on average, so no block of samples costs
+        // more than (evaluationReserve + n evaluationsPerSample) evaluations.
+        double evaluationsPerSample = 8.0;
+        double evaluationReserve = 2048.0;
 
     private:
+        // The transconductance amplifiers' terms that depend on the bias
+        // current alone.
+        struct AmpBias
+        {
+            double mid, dMid;          // tanh core: current scale and its slope scale
+            double topSlope, topConst; // linear model near the top rail
+            double lowSlope, lowConst; // linear model near ground
+        };
+
         struct Drive
         {
             double vEff, gin, iabc;
             double g[4], h[4]; // capacitor companion conductances and histories
+            double gR13;       // 1 / R13
+            // Fixed for the sample: the amplifiers' bias terms and the parts of
+            // the Jacobian that do not move with the node voltages, with row 7
+            // (fixed altogether) already eliminated from rows 0, 3 and 6.
+            AmpBias amp;
+            double j00, j05, j11, j33, j55, j66;
+            double inv77, f0, f1, f2;
+            double p00, p01, q02, p10, p11, m12, p20, m21, p22;
         };
 
-        double evaluate (const double* v, const Drive& d, double* r, double (*jac)[kNodes]) const;
-        void newtonStep (const double (*jac)[kNodes], const double* r, double* step) const;
+        // The Jacobian's entries that move with the node voltages; the others
+        // are conductances fixed for the sample, and the rest of the 8x8
+        // matrix is zero (fullJacobian() writes it out).
+        struct Slopes
+        {
+            double gd;                          // limiter diodes, between nodes 6 and 0
+            double clampG[6];                   // rail clamp diodes, nodes 0 to 5
+            double inv1In, inv1Out, inv2In, inv2Out, inv3In, inv3Out;
+            double amp1du, amp1dy, amp2du, amp2dy;
+        };
+
+        void prepareDrive (Drive& d) const;
+        double evaluate (const double* v, const Drive& d, double* r, Slopes& jac) const;
+        void fullJacobian (const Drive& d, const Slopes& s, double (&jac)[kNodes][kNodes]) const;
+        void newtonStep (const Drive& d, const Slopes& s, const double* r, double* step) const;
         void deriveRevision();
 
         Revision revision = REV_0;
@@ -111,5 +155,8 @@ namespace dfl
         double dcState = 0.0;
         bool dcMode = false;
         int iterations = 0;
+        int evaluations = 0;
+        bool cutShort = false;
+        double allowance = 0.0; // residual evaluations the solve may still spend
     };
 } // namespace dfl

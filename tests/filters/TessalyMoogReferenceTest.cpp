@@ -1,6 +1,10 @@
 // The ladder's fast Process against a straightforward copy of the ladder as it
-// was first written: every sample must come out bit for bit the same, and so
-// must every field of the state it leaves behind.
+// was first written. The fast one evaluates a few formulas in another order
+// (the secant divisions folded into the Newton steps, the tanh fraction's
+// polynomials in Estrin's form), so results may differ in the last bits:
+// every sample must come out within one unit in the last place of the float
+// output, and every field of the state within 1e-9 of full scale. On the
+// library's curve the fast path folds nothing and stays bit for bit the same.
 
 #include "TessalyMoog.h"
 
@@ -219,16 +223,47 @@ namespace reference
 std::uint64_t bits (double v) { return std::bit_cast<std::uint64_t> (v); }
 std::uint32_t bits (float v) { return std::bit_cast<std::uint32_t> (v); }
 
-// Every field the next sample reads, compared bit for bit.
+// How far apart two runs may be: zeros ask for the same bits. A float output
+// may be a few units in its last place apart where it is tiny and formed by
+// cancellation (the high-pass sum of the stages at 1e-6 and below carries the
+// states' differences of about 1e-16 as several of its own ulps); it counts
+// as close when it is within `ulps` or within `outputFloor` absolute.
+struct Tolerance
+{
+    double state;        // absolute, on every double field of the state (full scale is 1)
+    std::uint32_t ulps;  // on the float output
+    double outputFloor;  // absolute, on the float output
+};
+
+constexpr Tolerance kBitForBit { 0.0, 0, 0.0 };
+constexpr Tolerance kLastBits { 1e-9, 1, 1e-11 };
+
+bool close (double a, double b, double tolerance)
+{
+    return tolerance == 0.0 ? bits (a) == bits (b) : std::abs (a - b) <= tolerance;
+}
+
+// Units in the last place between two finite floats of the same sign, or 0 for the same bits.
+std::uint32_t ulpsApart (float a, float b)
+{
+    if (bits (a) == bits (b))
+        return 0;
+    if (! std::isfinite (a) || ! std::isfinite (b) || std::signbit (a) != std::signbit (b))
+        return a == b ? 0 : UINT32_MAX; // +0 and -0 are one value
+    const std::uint32_t x = bits (std::abs (a)), y = bits (std::abs (b));
+    return x > y ? x - y : y - x;
+}
+
+// Every field the next sample reads, compared within the tolerance.
 template <typename A, typename B>
-bool sameState (const A& a, const B& b)
+bool sameState (const A& a, const B& b, double tolerance)
 {
     const double x[] = { a.s1, a.s2, a.s3, a.s4, a.g, a.k, a.lastStageInput, a.lastY1, a.lastY2, a.lastY3,
                          a.prevU, a.prevAntideriv, a.prevY4, a.ratio[0], a.ratio[1], a.ratio[2], a.ratio[3], a.ratio[4] };
     const double y[] = { b.s1, b.s2, b.s3, b.s4, b.g, b.k, b.lastStageInput, b.lastY1, b.lastY2, b.lastY3,
                          b.prevU, b.prevAntideriv, b.prevY4, b.ratio[0], b.ratio[1], b.ratio[2], b.ratio[3], b.ratio[4] };
     for (size_t i = 0; i < std::size (x); ++i)
-        if (bits (x[i]) != bits (y[i]))
+        if (! close (x[i], y[i], tolerance))
             return false;
     return bits (a.cutoff) == bits (b.cutoff);
 }
@@ -243,9 +278,10 @@ struct Scenario
 };
 
 // Runs both ladders through the scenario at one resonance and mix; returns the
-// first sample at which output or state differ, or -1.
+// first sample at which output or state differ by more than the tolerance, or -1.
 template <typename Fast, typename Ref>
-int firstDifference (const Scenario& s, float resonance, bool highPass, int newtonIterations, int samples)
+int firstDifference (const Scenario& s, float resonance, bool highPass, int newtonIterations, int samples,
+                     Tolerance tolerance)
 {
     Fast fast (176400.0f);
     Ref ref (176400.0f);
@@ -271,9 +307,9 @@ int firstDifference (const Scenario& s, float resonance, bool highPass, int newt
         fast.Process (a.data(), s.block);
         ref.Process (b.data(), s.block);
         for (unsigned i = 0; i < s.block; ++i)
-            if (bits (a[i]) != bits (b[i]))
+            if (ulpsApart (a[i], b[i]) > tolerance.ulps && ! (std::abs ((double) a[i] - (double) b[i]) <= tolerance.outputFloor))
                 return n + (int) i;
-        if (! sameState (fast, ref))
+        if (! sameState (fast, ref, tolerance.state))
             return n;
     }
     return -1;
@@ -310,22 +346,22 @@ std::vector<Scenario> scenarios()
 
 } // namespace
 
-TEST (TessalyMoogReference, the_fast_ladder_is_bit_identical_to_the_plain_one)
+TEST (TessalyMoogReference, the_fast_ladder_stays_within_the_last_bits_of_the_plain_one)
 {
     for (const Scenario& s : scenarios())
         for (float resonance : { 0.0f, 0.5f, 1.0f })
             for (bool highPass : { false, true })
-                EXPECT_EQ ((firstDifference<TessalyMoog, reference::Ladder<reference::FastSat>> (s, resonance, highPass, 1, 30000)), -1)
+                EXPECT_EQ ((firstDifference<TessalyMoog, reference::Ladder<reference::FastSat>> (s, resonance, highPass, 1, 30000, kLastBits)), -1)
                     << s.name << ", resonance " << resonance << (highPass ? ", high pass" : ", low pass");
 }
 
-TEST (TessalyMoogReference, the_ladder_on_the_library_curve_and_with_more_newton_steps_is_bit_identical_too)
+TEST (TessalyMoogReference, the_ladder_on_the_library_curve_is_bit_identical_and_with_more_newton_steps_close)
 {
     for (const Scenario& s : scenarios())
     {
-        EXPECT_EQ ((firstDifference<TessalyMoogT<TessalyLibmTanhSat>, reference::Ladder<reference::LibmSat>> (s, 0.5f, false, 1, 10000)), -1)
+        EXPECT_EQ ((firstDifference<TessalyMoogT<TessalyLibmTanhSat>, reference::Ladder<reference::LibmSat>> (s, 0.5f, false, 1, 10000, kBitForBit)), -1)
             << s.name << ", library curve";
-        EXPECT_EQ ((firstDifference<TessalyMoog, reference::Ladder<reference::FastSat>> (s, 1.0f, true, 3, 10000)), -1)
+        EXPECT_EQ ((firstDifference<TessalyMoog, reference::Ladder<reference::FastSat>> (s, 1.0f, true, 3, 10000, kLastBits)), -1)
             << s.name << ", three Newton steps";
     }
 }

@@ -36,9 +36,11 @@ std::vector<double> arguments()
 }
 
 // Drives two ladders, on the fast and the library curve, through the same
-// settings and input; returns the largest difference of the float outputs
-// and of the double output of stage four.
-struct Difference { double output = 0, stage4 = 0; };
+// settings and input; returns the largest difference of the float outputs,
+// the largest part of it beyond one unit in the last place (doubles that
+// differ in their last bits may round to neighbouring floats), and the
+// largest difference of the double output of stage four.
+struct Difference { double output = 0, outputBeyondUlp = 0, stage4 = 0; };
 
 template <typename Input, typename Control>
 Difference ladderDifference (int samples, Input input, Control control, bool highPass)
@@ -63,7 +65,10 @@ Difference ladderDifference (int samples, Input input, Control control, bool hig
         fast.Process (&a, 1);
         libm.Process (&b, 1);
         EXPECT_TRUE (std::isfinite (a));
-        worst.output = std::max (worst.output, (double) std::abs (a - b));
+        const double apart = std::abs ((double) a - (double) b);
+        const double ulp = (double) std::nextafter (std::abs (b), std::numeric_limits<float>::infinity()) - std::abs (b);
+        worst.output = std::max (worst.output, apart);
+        worst.outputBeyondUlp = std::max (worst.outputBeyondUlp, apart - ulp);
         worst.stage4 = std::max (worst.stage4, std::abs (fast.prevY4 - libm.prevY4));
     }
     return worst;
@@ -147,6 +152,6 @@ TEST (TessalySaturator, ladderOnTheFastCurveMatchesTheLibraryCurve)
         std::printf ("%s: largest difference %.3g (float output), %.3g (stage four)\n", c.what,
                      c.difference.output, c.difference.stage4);
         EXPECT_LT (c.difference.stage4, c.limit) << c.what;
-        EXPECT_LT (c.difference.output, c.limit * 100.0) << c.what;
+        EXPECT_LT (c.difference.outputBeyondUlp, c.limit * 100.0) << c.what;
     }
 }

@@ -1,0 +1,168 @@
+// Per-block cost of the whole oversampled vintage filter at 44.1 kHz in blocks
+// of 256 samples, for each filter type, on normal playing and on a stress
+// input. Each block is timed alone with the thread's CPU clock (not wall time,
+// so time the thread spends waiting does not count). On a shared machine a
+// block still now and then costs several times its work (cache and core
+// contention, time stolen from the virtual machine), so the same block
+// sequence runs in five filters side by side, each block of each in turn,
+// and a block's cost is the least of its five: the work of the block, not the
+// worst interference the run happened to meet. The counters give the median,
+// 99th percentile and largest block of those costs in microseconds, the
+// largest as a share of the block's real-time budget (256 / 44100 s = 5.8 ms),
+// and the largest single timing seen (raw_max_us) for comparison.
+//
+// Normal: the twelve-note chord the processor bench plays (sub-octave layer
+// on, the engine output raised by 13 dB as the processor does), low-pass at
+// 1500 Hz with resonance 0.5.
+// Stress: a +-10 square at 110 Hz, resonance 1, the cutoff jumping between
+// 20 Hz and 20 kHz on every block (the smoother then sweeps it as fast as it
+// can) and the mode flipping between low-pass and high-pass every third block.
+
+#include "Engine.h"
+#include "VintageFilter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr double kHostRate = 44100.0;
+    constexpr int kBlock = 256;
+    constexpr int kBlocks = 2000;       // timed blocks per run, about 12 s of audio
+    constexpr int kWarmUpBlocks = 40;
+    constexpr float kEngineGain = 4.4668365f;
+    constexpr double kBudgetMicros = 1e6 * kBlock / kHostRate;
+
+    double threadMicros()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return 1e6 * (double) t.tv_sec + 1e-3 * (double) t.tv_nsec;
+    }
+
+    // Four seconds of the chord, rendered once; the blocks loop over it.
+    const std::vector<float>& chord()
+    {
+        static const std::vector<float> audio = [] {
+            pss::Engine engine;
+            engine.prepare (kHostRate);
+            engine.reset();
+            engine.subOctave = 1;
+            for (int k = 0; k < 12; ++k)
+                engine.handleMidi (0x90, (std::uint8_t) (43 + 3 * k), 110);
+            std::vector<float> out ((std::size_t) (4.0 * kHostRate));
+            engine.render (out.data(), (int) out.size());
+            for (float& x : out)
+                x *= kEngineGain;
+            return out;
+        }();
+        return audio;
+    }
+
+    struct NormalPlaying
+    {
+        int position = 0;
+        void block (int, float* out, VintageFilter::Settings& s)
+        {
+            const auto& audio = chord();
+            for (int i = 0; i < kBlock; ++i)
+            {
+                out[i] = audio[(std::size_t) position];
+                position = (position + 1) % (int) audio.size();
+            }
+            s.cutoff = 1500.0f;
+            s.resonance = 0.5f;
+            s.highPass = false;
+        }
+    };
+
+    struct Stress
+    {
+        long sample = 0;
+        void block (int index, float* out, VintageFilter::Settings& s)
+        {
+            for (int i = 0; i < kBlock; ++i, ++sample)
+                out[i] = (sample / 200) % 2 == 0 ? 10.0f : -10.0f; // 110 Hz
+            s.cutoff = index % 2 == 0 ? 20000.0f : 20.0f;
+            s.resonance = 1.0f;
+            s.highPass = (index / 3) % 2 == 1;
+        }
+    };
+
+    constexpr int kRuns = 5;
+
+    // Arguments: filter type (1 to 5), scenario (0 normal, 1 stress).
+    void vintageFilterBlocks (benchmark::State& state)
+    {
+        const int type = (int) state.range (0);
+        const bool stressed = state.range (1) != 0;
+
+        struct Run
+        {
+            NormalPlaying normal;
+            Stress stress;
+            VintageFilter filter;
+            VintageFilter::Settings settings;
+            std::vector<float> buffer = std::vector<float> (kBlock);
+        };
+        std::vector<std::unique_ptr<Run>> runs;
+        for (int r = 0; r < kRuns; ++r)
+        {
+            runs.push_back (std::make_unique<Run>());
+            runs.back()->filter.prepare (kHostRate, kBlock);
+            runs.back()->settings.type = type;
+        }
+        const auto feed = [stressed] (Run& run, int index) {
+            if (stressed)
+                run.stress.block (index, run.buffer.data(), run.settings);
+            else
+                run.normal.block (index, run.buffer.data(), run.settings);
+        };
+
+        int index = 0;
+        for (; index < kWarmUpBlocks; ++index)
+            for (auto& run : runs)
+            {
+                feed (*run, index);
+                run->filter.process (run->buffer.data(), kBlock, run->settings);
+            }
+
+        std::vector<double> least;
+        least.reserve (kBlocks);
+        double rawMax = 0.0;
+        for (auto _ : state)
+        {
+            double best = 1e300;
+            for (auto& run : runs)
+            {
+                feed (*run, index);
+                const double start = threadMicros();
+                run->filter.process (run->buffer.data(), kBlock, run->settings);
+                const double spent = threadMicros() - start;
+                best = std::min (best, spent);
+                rawMax = std::max (rawMax, spent);
+                benchmark::DoNotOptimize (run->buffer[kBlock - 1]);
+            }
+            least.push_back (best);
+            ++index;
+        }
+
+        std::sort (least.begin(), least.end());
+        const auto at = [&] (double q) { return least[std::min (least.size() - 1, (std::size_t) (q * (double) least.size()))]; };
+        state.counters["median_us"] = at (0.5);
+        state.counters["p99_us"] = at (0.99);
+        state.counters["max_us"] = least.back();
+        state.counters["max_budget_pct"] = 100.0 * least.back() / kBudgetMicros;
+        state.counters["raw_max_us"] = rawMax;
+    }
+} // namespace
+
+BENCHMARK (vintageFilterBlocks)
+    ->ArgNames ({ "type", "stress" })
+    ->ArgsProduct ({ { 1, 2, 3, 4, 5 }, { 0, 1 } })
+    ->Iterations (kBlocks)
+    ->Unit (benchmark::kMicrosecond);
