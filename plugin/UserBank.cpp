@@ -84,6 +84,16 @@ namespace
         return result;
     }
 
+    // About 100 microseconds of spinning; a holder that takes longer has been descheduled.
+    constexpr int kSpinsBeforeYielding = 4096;
+
+    inline void spinPause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
     struct Slot
     {
         juce::String name;
@@ -131,12 +141,12 @@ void UserBank::reload()
                                          (portamento ? 2u : 0u) + (reverb ? 1u : 0u) + 4u * (std::uint32_t) sub };
         }
 
-        // Swapped in, so the replaced names are freed after the lock is released.
-        const juce::SpinLock::ScopedLockType sl (lock);
+        // Swapped in one slot at a time, so the replaced names are freed after the lock is released.
         for (size_t i = 0; i < decoded.size(); ++i)
         {
             if (! decoded[i])
                 continue;
+            const juce::SpinLock::ScopedLockType sl (lock);
             std::swap (names[i], decoded[i]->name);
             voices[i] = decoded[i]->voice;
             switches[i] = decoded[i]->switches;
@@ -148,11 +158,12 @@ void UserBank::reload()
 
 void UserBank::save()
 {
+    // Copied one slot at a time: the audio thread never waits for more than one slot's copy.
     std::array<Slot, kSlots> copy;
+    for (size_t i = 0; i < (size_t) kSlots; ++i)
     {
         const juce::SpinLock::ScopedLockType sl (lock);
-        for (size_t i = 0; i < (size_t) kSlots; ++i)
-            copy[i] = { names[i], voices[i], switches[i] };
+        copy[i] = { names[i], voices[i], switches[i] };
     }
 
     juce::Array<juce::var> slots;
@@ -266,8 +277,11 @@ juce::String UserBank::name (int slot) const
 std::array<juce::String, UserBank::kSlots> UserBank::nameList() const
 {
     std::array<juce::String, kSlots> copy;
-    const juce::SpinLock::ScopedLockType sl (lock);
-    copy = names;
+    for (size_t i = 0; i < (size_t) kSlots; ++i)
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        copy[i] = names[i];
+    }
     return copy;
 }
 
@@ -275,8 +289,17 @@ UserBank::SlotVoice UserBank::slotVoice (int slot) const
 {
     if (! lock.tryEnter())
     {
+        // Holders only copy or swap slots, so the lock comes free within microseconds: spin for
+        // it rather than give the processor away, which could cost a whole time slice.
         const auto start = std::chrono::steady_clock::now();
-        lock.enter();
+        bool taken = false;
+        for (int i = 0; i < kSpinsBeforeYielding && ! taken; ++i)
+        {
+            spinPause();
+            taken = lock.tryEnter();
+        }
+        if (! taken)
+            lock.enter();
         const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
         auto longest = longestWaitNanos.load();
         while (waited > longest && ! longestWaitNanos.compare_exchange_weak (longest, waited)) {}
