@@ -1,7 +1,9 @@
 #include "Model.h"
 
 #include "PanelMapping.h"
+#include "ParameterLayout.h"
 #include "PluginProcessor.h"
+#include "VoiceNumber.h"
 
 #include <cmath>
 
@@ -31,25 +33,25 @@ void Bound::dragBy (float startValue, int travel, float unitsPerStep)
 
 Model::Model (PluginProcessor& owner) : processor (&owner)
 {
-    voice = bind ("voice");
+    voice = bind (parameterId::voice);
     for (size_t row = 0; row < panel.size(); ++row)
         panel[row] = bind (::panel::kIds[row]);
-    vibrato = bind ("vibrato");
-    sustain = bind ("sustain");
-    reverb = bind ("reverb");
-    portamento = bind ("portamento");
-    tuning = bind ("tuning");
-    bendRange = bind ("bendRange");
-    gain = bind ("gain");
-    sub = bind ("sub");
-    subLevel = bind ("subLevel");
-    filterType = bind ("filterType");
-    filterMode = bind ("filterMode");
-    filterCutoff = bind ("filterCutoff");
-    filterResonance = bind ("filterResonance");
+    vibrato = bind (parameterId::vibrato);
+    sustain = bind (parameterId::sustain);
+    reverb = bind (parameterId::reverb);
+    portamento = bind (parameterId::portamento);
+    tuning = bind (parameterId::tuning);
+    bendRange = bind (parameterId::bendRange);
+    gain = bind (parameterId::gain);
+    sub = bind (parameterId::sub);
+    subLevel = bind (parameterId::subLevel);
+    filterType = bind (parameterId::filterType);
+    filterMode = bind (parameterId::filterMode);
+    filterCutoff = bind (parameterId::filterCutoff);
+    filterResonance = bind (parameterId::filterResonance);
 }
 
-int Model::voiceNumber() const { return juce::jlimit (0, 299, (int) std::lround (voice->value)); }
+int Model::voiceNumber() const { return juce::jlimit (0, voiceNumber::kCount - 1, (int) std::lround (voice->value)); }
 
 std::unique_ptr<Bound> Model::bind (const char* id)
 {

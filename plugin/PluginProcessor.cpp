@@ -2,11 +2,10 @@
 
 #include "FactoryBank.h"
 #include "PanelMapping.h"
-#include "ParameterText.h"
+#include "ParameterLayout.h"
 #include "PluginEditor.h"
+#include "SavedState.h"
 #include "TechnoBank.h"
-#include "StateXml.h"
-#include "VoiceHex.h"
 #include "VoiceNumber.h"
 
 #include <cmath>
@@ -14,20 +13,6 @@
 namespace
 {
     const juce::String kStateType { "Corvane" };
-    const juce::Identifier kEditBufferProperty { "editBuffer" };
-    const juce::Identifier kIdProperty { "id" };       // each parameter's saved identifier
-    const juce::Identifier kValueProperty { "value" }; // and value
-
-    juce::ParameterID id (const char* name) { return { name, 1 }; }
-
-    // The cutoff knob is exponential from 20 Hz to 20 kHz.
-    juce::NormalisableRange<float> cutoffRange()
-    {
-        return { 20.0f, 20000.0f,
-                 [] (float start, float end, float normalised) { return start * std::pow (end / start, normalised); },
-                 [] (float start, float end, float hz) { return std::log (hz / start) / std::log (end / start); },
-                 [] (float start, float end, float hz) { return juce::jlimit (start, end, hz); } };
-    }
 } // namespace
 
 PluginProcessor::PluginProcessor()
@@ -39,21 +24,21 @@ PluginProcessor::PluginProcessor()
 
     for (size_t i = 0; i < panelParameters.size(); ++i)
         panelParameters[i] = parameters.getParameter (panel::kIds[i]);
-    voiceParameter = parameters.getParameter ("voice");
-    vibratoParameter = parameters.getParameter ("vibrato");
-    reverbParameter = parameters.getParameter ("reverb");
-    portamentoParameter = parameters.getParameter ("portamento");
-    subParameter = parameters.getParameter ("sub");
-    sustainParameter = parameters.getParameter ("sustain");
-    bendRangeParameter = parameters.getParameter ("bendRange");
-    tuningParameter = parameters.getParameter ("tuning");
-    analogParameter = parameters.getParameter ("analog");
-    filterTypeParameter = parameters.getParameter ("filterType");
-    filterModeParameter = parameters.getParameter ("filterMode");
-    filterCutoffParameter = parameters.getParameter ("filterCutoff");
-    filterResonanceParameter = parameters.getParameter ("filterResonance");
-    subLevelParameter = parameters.getParameter ("subLevel");
-    gainParameter = parameters.getParameter ("gain");
+    voiceParameter = parameters.getParameter (parameterId::voice);
+    vibratoParameter = parameters.getParameter (parameterId::vibrato);
+    reverbParameter = parameters.getParameter (parameterId::reverb);
+    portamentoParameter = parameters.getParameter (parameterId::portamento);
+    subParameter = parameters.getParameter (parameterId::sub);
+    sustainParameter = parameters.getParameter (parameterId::sustain);
+    bendRangeParameter = parameters.getParameter (parameterId::bendRange);
+    tuningParameter = parameters.getParameter (parameterId::tuning);
+    analogParameter = parameters.getParameter (parameterId::analog);
+    filterTypeParameter = parameters.getParameter (parameterId::filterType);
+    filterModeParameter = parameters.getParameter (parameterId::filterMode);
+    filterCutoffParameter = parameters.getParameter (parameterId::filterCutoff);
+    filterResonanceParameter = parameters.getParameter (parameterId::filterResonance);
+    subLevelParameter = parameters.getParameter (parameterId::subLevel);
+    gainParameter = parameters.getParameter (parameterId::gain);
 
     seenPanel.fill (-1);
     lastApplied.fill (-1);
@@ -73,55 +58,7 @@ PluginProcessor::~PluginProcessor()
 
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createLayout()
 {
-    using namespace juce;
-
-    // The panel defaults are those of the first FACTORY voice.
-    const auto& first = pss::rom::kPresets[0];
-    auto panelInt = [] (int index, const char* name, int max)
-    {
-        return std::make_unique<AudioParameterInt> (id (panel::kIds[(size_t) index]), name, 0, max,
-                                                    panel::read (pss::rom::kPresets[0], index));
-    };
-
-    AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<AudioParameterInt> (
-        id ("voice"), "Program", 0, voiceNumber::kCount - 1, 0,
-        AudioParameterIntAttributes().withStringFromValueFunction ([this] (int v, int) { return programName (v); })));
-    layout.add (panelInt (panel::attack1, "Attack OP1", 63),
-                panelInt (panel::attack2, "Attack OP2", 63),
-                panelInt (panel::decay1, "Decay OP1", 63),
-                panelInt (panel::decay2, "Decay OP2", 63),
-                panelInt (panel::freq1, "Frequency OP1", 15),
-                panelInt (panel::freq2, "Frequency OP2", 15),
-                panelInt (panel::feedback, "Feedback", 7),
-                panelInt (panel::modLevel, "Modulation Level", 99),
-                panelInt (panel::totalLevel, "Total Level", 99));
-    layout.add (std::make_unique<AudioParameterBool> (id ("vibrato"), "Vibrato", panel::readVibrato (first)),
-                std::make_unique<AudioParameterBool> (id ("sustain"), "Sustain", panel::readSustain (first)),
-                std::make_unique<AudioParameterBool> (id ("reverb"), "Reverb", false),
-                std::make_unique<AudioParameterBool> (id ("portamento"), "Portamento", false));
-    layout.add (std::make_unique<AudioParameterChoice> (id ("sub"), "Sub", StringArray { "Off", "-1 oct", "-2 oct" }, 0),
-                std::make_unique<AudioParameterChoice> (id ("filterType"), "Filter Type",
-                                                        StringArray { "Off", "Moog", "TB-303", "SH-101", "Wasp", "MS-20" }, 0),
-                std::make_unique<AudioParameterChoice> (id ("filterMode"), "Filter Mode", StringArray { "LPF", "HPF" }, 0));
-    layout.add (std::make_unique<AudioParameterFloat> (
-                    id ("filterCutoff"), "Filter Cutoff", cutoffRange(), 2000.0f,
-                    AudioParameterFloatAttributes().withLabel ("Hz").withStringFromValueFunction (
-                        [] (float v, int) { return parameterText::cutoff (v); })),
-                std::make_unique<AudioParameterFloat> (
-                    id ("filterResonance"), "Filter Resonance", NormalisableRange<float> (0.0f, 1.0f, 0.001f), 0.0f,
-                    AudioParameterFloatAttributes().withStringFromValueFunction (
-                        [] (float v, int) { return parameterText::resonance (v); })),
-                std::make_unique<AudioParameterFloat> (id ("subLevel"), "Sub Level",
-                                                       NormalisableRange<float> (-24.0f, 6.0f, 0.1f), -6.0f,
-                                                       AudioParameterFloatAttributes().withLabel ("dB")));
-    layout.add (std::make_unique<AudioParameterInt> (id ("bendRange"), "Pitch Bend Range", 0, 12, 12),
-                std::make_unique<AudioParameterInt> (id ("tuning"), "Tuning", -16, 16, 0),
-                std::make_unique<AudioParameterBool> (id ("analog"), "Analog Output Stage", true),
-                std::make_unique<AudioParameterFloat> (id ("gain"), "Output Gain",
-                                                       NormalisableRange<float> (-24.0f, 12.0f, 0.1f), 0.0f,
-                                                       AudioParameterFloatAttributes().withLabel ("dB")));
-    return layout;
+    return parameterLayout::create ([this] (int v) { return programName (v); });
 }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
@@ -144,7 +81,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     values.update();
     outputGain.reset (sampleRate, 0.02);
-    outputGain.setCurrentAndTargetValue (decibelsToGain (values.real (*gainParameter)));
+    outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (values.real (*gainParameter)));
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -227,7 +164,7 @@ bool PluginProcessor::takeHandoff()
 void PluginProcessor::applyRestoredVoice()
 {
     engine.firmware.setVoice (workingVoice);
-    currentVoice = values.integer (*voiceParameter);
+    voiceSelection.adopt (values.integer (*voiceParameter));
     for (size_t i = 0; i < panelParameters.size(); ++i)
         seenPanel[i] = values.integer (*panelParameters[i]);
 
@@ -239,23 +176,13 @@ void PluginProcessor::applyRestoredVoice()
 
 void PluginProcessor::selectVoice()
 {
-    const int v = values.integer (*voiceParameter);
-    const int pending = pendingVoice.load();
-
-    if (pending >= 0 && pending != v)
-        return; // announced number not shown by the parameter yet
-
-    if (pending >= 0 && pending == v)
-    {
-        currentVoice = v;
-        pendingVoice.exchange (-1);
-    }
-
-    if (currentVoice == v && ! reloadRequested.exchange (false))
+    const int n = voiceSelection.numberToLoad (values.integer (*voiceParameter));
+    if (n < 0)
         return;
 
-    currentVoice = v;
-    loadVoice (v);
+    // The parameters still show the previous voice; when the echo brings the loaded values,
+    // the panel edits and switches find them already in force.
+    loadVoice (n);
     markVoiceSettingsApplied();
 }
 
@@ -334,32 +261,24 @@ void PluginProcessor::applySwitches()
     onChange (appliedReverb, *reverbParameter, [&] (int v) { fw.setReverb (v != 0); });
     onChange (appliedPortamento, *portamentoParameter, [&] (int v) { fw.setPortamento (v != 0); });
     onChange (appliedSub, *subParameter, [&] (int v) { engine.subOctave = v; });
-    engine.subLevel = decibelsToGain (values.real (*subLevelParameter));
+    engine.subLevel = juce::Decibels::decibelsToGain (values.real (*subLevelParameter));
     onChange (appliedBendRange, *bendRangeParameter, [&] (int v) { fw.setBendRange (v); });
     onChange (appliedTuning, *tuningParameter, [&] (int v) { fw.setTuning (v); });
     onChange (appliedAnalog, *analogParameter, [&] (int v) { engine.analog.enabled = v != 0; });
 
-    const float target = decibelsToGain (values.real (*gainParameter));
+    const float target = juce::Decibels::decibelsToGain (values.real (*gainParameter));
     if (! juce::approximatelyEqual (target, outputGain.getTargetValue()))
         outputGain.setTargetValue (target);
 }
 
 void PluginProcessor::handleProgramChange (int program)
 {
-    if (program > 99)
+    const int n = voiceSelection.programChange (program);
+    if (n < 0)
         return;
 
-    const int bankBase = (currentVoice < 0 ? 0 : currentVoice / 100) * 100;
-    const int w = bankBase + program;
-    if (! voiceNumber::isValid (w))
-        return;
-
-    loadVoice (w);
-    currentVoice = w;
-    // The parameter shows w only after the message thread's echo; until then the
-    // voice check must neither reload the old number nor this one.
-    pendingVoice.store (w);
-    outgoing.post (HostEcho::voice, w);
+    loadVoice (n);
+    outgoing.post (HostEcho::voice, n);
 }
 
 void PluginProcessor::applyOutputStage (float* samples, int n)
@@ -531,57 +450,26 @@ juce::String PluginProcessor::programName (int n) const
         }
     }
 
-    const int bank = juce::jlimit (0, 2, n / 100);
-    return juce::String (banks[bank]) + " " + juce::String (n % 100).paddedLeft ('0', 2) + " " + name;
+    const int bank = juce::jlimit (voiceNumber::kFactory, voiceNumber::kUser, voiceNumber::bank (n));
+    return juce::String (banks[bank]) + " " + juce::String (voiceNumber::slot (n)).paddedLeft ('0', 2) + " " + name;
 }
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    for (auto child : state)
-        if (const auto* parameter = parameters.getParameter (child.getProperty (kIdProperty).toString()))
-            if (! std::isfinite ((double) child.getProperty (kValueProperty)))
-                child.setProperty (kValueProperty, finiteValue (*parameter), nullptr);
-
     pss::VoiceRecord voice;
     {
         const juce::SpinLock::ScopedLockType sl (stateLock);
         voice = stateVoicePending ? stateVoice : voiceSnapshot;
     }
-    state.setProperty (kEditBufferProperty, voiceHex::encode (voice), nullptr);
-
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    destData = savedState::write (parameters, voice, [this] (const auto& parameter) { return values.real (parameter); });
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = stateXml::read (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kStateType))
+    const auto restored = savedState::read (data, sizeInBytes, parameters,
+                                            [this] (const auto& parameter) { return finiteValue (parameter); });
+    if (! restored)
         return;
-
-    // Keep the state type's own spelling whatever case the block used.
-    juce::ValueTree tree (parameters.state.getType());
-    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
-
-    // The tree keeps what the parameters will hold, so the state saves as it plays: a value
-    // outside its parameter's range is clamped into it, and one that is not a finite number
-    // ("nan", "inf", 1e999) leaves the parameter as it is.
-    for (auto child : tree)
-    {
-        const auto* parameter = parameters.getParameter (child.getProperty (kIdProperty).toString());
-        if (parameter == nullptr || ! child.hasProperty (kValueProperty))
-            continue;
-        const double value = child.getProperty (kValueProperty);
-        const auto& range = parameter->getNormalisableRange();
-        if (! std::isfinite (value))
-            child.setProperty (kValueProperty, finiteValue (*parameter), nullptr);
-        else if (value < range.start || value > range.end)
-            child.setProperty (kValueProperty, juce::jlimit (range.start, range.end, (float) value), nullptr);
-    }
-
-    const auto voice = voiceHex::decode (tree.getProperty (kEditBufferProperty).toString())
-                           .value_or (pss::rom::kPresets[0]);
 
     // The restore is one handoff of voice number, voice bytes and parameters: echoes of voices
     // loaded before it, and what the editor announced, belong to the sound it replaces.
@@ -589,15 +477,15 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto generation = outgoing.supersede();
     pendingVoice = -1;
     reloadRequested = false;
-    parameters.replaceState (tree); // under the value-tree state's own lock
+    parameters.replaceState (restored->tree); // under the value-tree state's own lock
 
     const juce::SpinLock::ScopedLockType sl (stateLock);
     handoffGeneration = generation;
     handoffPending = true;
-    stateVoice = voice;
+    stateVoice = restored->voice;
     stateVoicePending = true;
     for (size_t i = 0; i < editBuffer.size(); ++i)
-        editBuffer[i].store (voice[i]);
+        editBuffer[i].store (restored->voice[i]);
 }
 
 float PluginProcessor::finiteValue (const juce::RangedAudioParameter& parameter) const
@@ -605,11 +493,6 @@ float PluginProcessor::finiteValue (const juce::RangedAudioParameter& parameter)
     const float normalised = parameter.getValue();
     const float value = std::isfinite (normalised) ? parameter.convertFrom0to1 (normalised) : normalised;
     return std::isfinite (value) ? value : values.real (parameter);
-}
-
-float PluginProcessor::decibelsToGain (float dB)
-{
-    return dB > -100.0f ? std::pow (10.0f, 0.05f * dB) : 0.0f;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -7,6 +7,7 @@
 #include "UserBank.h"
 #include "VintageFilter.h"
 #include "VoiceRecord.h"
+#include "VoiceSelection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -30,7 +31,7 @@ public:
     PluginProcessor();
     ~PluginProcessor() override;
 
-    // The 24 parameters, in host order.
+    // The 24 parameters, in host order (the "voice" parameter's text is programName).
     juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     const juce::String getName() const override { return "Corvane"; }
@@ -131,7 +132,6 @@ private:
     // Off the audio thread: the parameter's real value, or the last finite one the audio
     // thread played when a host has left it at a value that is not a number.
     float finiteValue (const juce::RangedAudioParameter& parameter) const;
-    static float decibelsToGain (float dB);
 
     pss::Engine engine;
     pss::VoiceRecord workingVoice {};
@@ -156,7 +156,7 @@ private:
 
     ParameterSnapshot values { *this }; // what the audio thread reads, once per block
 
-    int currentVoice = -1;
+    VoiceSelection voiceSelection { pendingVoice, reloadRequested }; // audio thread
     std::array<int, panel::count> seenPanel;  // last integer value seen of each panel parameter
     std::array<int, appliedCount> lastApplied; // last value handed to the firmware or engine
     HostEcho outgoing;

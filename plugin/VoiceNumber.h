@@ -10,10 +10,12 @@ namespace voiceNumber
 inline constexpr int kFactory = 0;
 inline constexpr int kTechno = 1;
 inline constexpr int kUser = 2;
-inline constexpr int kCount = 300;
+inline constexpr int kSlots = 100; // voices in each bank
+inline constexpr int kCount = 3 * kSlots;
 
-constexpr int bank (int n) { return n / 100; }
-constexpr int slot (int n) { return n % 100; }
+constexpr int bank (int n) { return n / kSlots; }
+constexpr int slot (int n) { return n % kSlots; }
+constexpr int number (int bank, int slot) { return bank * kSlots + slot; }
 
 // 0..99, 100..99 + the number of TECHNO/ELECTRO voices, 200..299.
 constexpr bool isValid (int n)

@@ -7,6 +7,7 @@
 // is what a host would hear from a mono output.
 
 #include "MidiFileReader.h"
+#include "ParameterLayout.h"
 #include "PluginProcessor.h"
 #include "TechnoBank.h"
 
@@ -367,7 +368,7 @@ int main (int argc, char** argv)
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
     if (options.voiceGiven || options.statePath.empty())
-        if (const auto problem = setParameter (processor, "voice", std::to_string (options.voice)); ! problem.empty())
+        if (const auto problem = setParameter (processor, parameterId::voice, std::to_string (options.voice)); ! problem.empty())
             return fail (problem);
 
     juce::AudioBuffer<float> buffer (1, options.blockSize);
@@ -381,11 +382,11 @@ int main (int argc, char** argv)
     processor.handleAsyncUpdate();
 
     if (options.subOctave)
-        options.parameters.emplace (options.parameters.begin(), "sub", std::to_string (*options.subOctave));
+        options.parameters.emplace (options.parameters.begin(), parameterId::sub, std::to_string (*options.subOctave));
     if (options.subLevelDb)
-        options.parameters.emplace (options.parameters.begin(), "subLevel", std::to_string (*options.subLevelDb));
+        options.parameters.emplace (options.parameters.begin(), parameterId::subLevel, std::to_string (*options.subLevelDb));
     if (options.gainDb)
-        options.parameters.emplace (options.parameters.begin(), "gain", std::to_string (*options.gainDb));
+        options.parameters.emplace (options.parameters.begin(), parameterId::gain, std::to_string (*options.gainDb));
     for (const auto& [id, text] : options.parameters)
         if (const auto problem = setParameter (processor, id, text); ! problem.empty())
             return fail (problem);
