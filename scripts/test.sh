@@ -6,7 +6,10 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-export CCACHE_BASEDIR="$root"   # lets ccache reuse objects across clones of the repository
+# ccache reuses objects across clones of the repository: paths are taken relative to the
+# clone, and the build folder is left out of the hash (the test builds carry debug information,
+# which would otherwise tie every object to the folder it was built in).
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 "$root/scripts/deps.sh"
 
