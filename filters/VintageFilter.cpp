@@ -1,7 +1,6 @@
 #include "VintageFilter.h"
 
 #include "LossTables.h"
-#include "ResonanceMap.h"
 
 #include <cmath>
 
@@ -26,15 +25,7 @@ void VintageFilter::prepare (double hostRate, int maxBlockSize)
     oversampler->initProcessing ((size_t) maxBlock);
     sampleRate = hostRate * (double) (1 << order);
 
-    moog = std::make_unique<TessalyMoogT<TessalyTanhSat>> ((float) sampleRate);
-    diode = std::make_unique<dfl::DiodeLadderFilter>();
-    sh101 = std::make_unique<Sh101State>();
-    wasp = std::make_unique<dfl::WaspFilter> (dfl::WaspFilter::REV_0);
-    ms20 = std::make_unique<dfl::MS20Filter>();
-    diode->setSampleRate (sampleRate);
-    wasp->setSampleRate (sampleRate);
-    ms20->setSampleRate (sampleRate);
-    clearModels();
+    models.prepare (sampleRate);
     applyMode();
 
     const int kept = kPrimeLatencies * latencySamples() + 1;
@@ -55,15 +46,6 @@ int VintageFilter::latencySamples() const
     return oversampler != nullptr ? (int) std::lround (oversampler->getLatencyInSamples()) : 0;
 }
 
-void VintageFilter::clearModels()
-{
-    moog->reset();
-    diode->reset();
-    sh101->clear();
-    wasp->reset();
-    ms20->reset();
-}
-
 void VintageFilter::setUpMode()
 {
     activeType = requestedType;
@@ -76,21 +58,14 @@ void VintageFilter::setUpMode()
 // it too: they start in low-pass with their construction coefficients.
 void VintageFilter::applyMode()
 {
-    static constexpr double highPassMix[5] = { 1, -4, 6, -4, 1 };
-    static constexpr double lowPassMix[5] = { 0, 0, 0, 0, 1 };
-    std::copy_n (activeHighPass ? highPassMix : lowPassMix, 5, moog->outputMix);
-
-    const double mode = activeHighPass ? 1.0 : 0.0;
-    diode->mode = mode;
-    wasp->mode = mode;
-    ms20->mode = mode;
+    models.setMode (activeHighPass);
     controlCountdown = 0;
     modelsCurrent = false;
 }
 
 void VintageFilter::process (float* samples, int n, const Settings& settings)
 {
-    requestedType = juce::jlimit (0, typeCount - 1, settings.type);
+    requestedType = juce::jlimit (0, FilterModelBank::typeCount - 1, settings.type);
     requestedHighPass = settings.highPass;
     // The smoothers would never recover from a target that is not a number.
     if (std::isfinite (settings.cutoff))
@@ -103,8 +78,8 @@ void VintageFilter::process (float* samples, int n, const Settings& settings)
 
     if (requestedType != activeType)
     {
-        const bool wasOff = activeType == off;
-        clearModels();
+        const bool wasOff = activeType == FilterModelBank::off;
+        models.clear();
         setUpMode();
         if (wasOff)
             primeFilteredPath();
@@ -118,7 +93,7 @@ void VintageFilter::process (float* samples, int n, const Settings& settings)
     for (int start = 0; start < n; start += maxBlock)
     {
         const int count = juce::jmin (maxBlock, n - start);
-        if (activeType == off)
+        if (activeType == FilterModelBank::off)
         {
             runDry (samples + start, count);
         }
@@ -204,7 +179,7 @@ void VintageFilter::runFiltered (float* samples, int n)
         }
 
         // The Moog's makeup goes in before its nonlinear ladder; the others' after the model.
-        float y = activeType == moogLadder ? tick (x[i] * gain, f, smoothedResonance)
+        float y = activeType == FilterModelBank::moogLadder ? tick (x[i] * gain, f, smoothedResonance)
                                            : tick (x[i], f, smoothedResonance) * gain;
         x[i] = std::isfinite (y) ? y : 0.0f;
     }
@@ -223,53 +198,21 @@ void VintageFilter::runFiltered (float* samples, int n)
 
 float VintageFilter::tick (float x, float cutoff, float resonance)
 {
-    switch (activeType)
-    {
-        case moogLadder:
-            moog->Process (&x, 1);
-            return x;
-        case tb303:
-            return (float) diode->getSample ((double) x);
-        case sh101Filter:
-            return sh101Step (*sh101, x, cutoff, resonance, (float) sampleRate, activeHighPass);
-        case waspFilter:
-            return (float) wasp->process ((double) x);
-        case ms20Filter:
-            return (float) ms20->process ((double) x);
-        default:
-            return x;
-    }
+    return models.tick (activeType, x, cutoff, resonance);
 }
 
 void VintageFilter::updateModels (float f, float q)
 {
-    // The setters are pure functions of f and q: with both unchanged since the
-    // last update of these models, they would recompute the same state.
+    // A model's settings are a pure function of f and q: with both unchanged
+    // since the active model's last update, it would recompute the same state.
+    // Every set-up asks for a fresh update (and with it a fresh makeup gain).
     if (modelsCurrent && f == updatedCutoff && q == updatedResonance)
         return;
     modelsCurrent = true;
     updatedCutoff = f;
     updatedResonance = q;
 
-    moog->SetCutoff (f);
-    moog->SetResonance (q);
-
-    if (diode->cutoff != (double) f)
-    {
-        diode->cutoff = f < 200.0f ? 200.0 : std::min (20000.0, (double) f);
-        diode->calculateCoefficients();
-    }
-    diode->resonance = (double) q;
-    diode->calculateCoefficients();
-
-    const double c = f < 10.0f ? 10.0 : std::min (20000.0, (double) f);
-    wasp->cutoff = c;
-    wasp->resonancePot = dfl::evalResonanceMap (dfl::RESONANCE_MAP_WASP, q);
-    wasp->updatePot();
-    ms20->cutoff = c;
-    ms20->resonancePot = dfl::evalResonanceMap (dfl::RESONANCE_MAP_MS20, q);
-    ms20->updatePot();
-
+    models.update (activeType, f, q);
     gain = makeupGain();
 }
 

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "DiodeLadderFilter.h"
-#include "MS20Filter.h"
-#include "Sh101State.h"
-#include "TessalyMoog.h"
-#include "WaspFilter.h"
+#include "FilterModelBank.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -13,9 +9,10 @@
 #include <vector>
 
 // The post filter: one of five analogue filter models, low-pass or high-pass,
-// run oversampled on the mono synthesizer signal. Cutoff and resonance are
-// smoothed at the oversampled rate (the cutoff in the log domain), the model
-// coefficients follow at a control rate of one sample in nine, a makeup gain
+// run oversampled on the mono synthesizer signal through the model bank. Cutoff
+// and resonance are smoothed at the oversampled rate (the cutoff in the log
+// domain), the active model's coefficients follow at a control rate of one
+// sample in nine, a makeup gain
 // cancels each model's level change with resonance, and a DC blocker runs after
 // down-sampling. With the type Off the signal is only delayed by the
 // oversampler's latency, so switching the filter never shifts it in time.
@@ -27,15 +24,13 @@
 class VintageFilter
 {
 public:
-    enum Type { off, moogLadder, tb303, sh101Filter, waspFilter, ms20Filter, typeCount };
-
     // The parameter values one block uses.
     struct Settings
     {
-        int type = off;          // filterType choice index
-        bool highPass = false;   // filterMode index 1
-        float cutoff = 2000.0f;  // Hz
-        float resonance = 0.0f;  // 0 to 1
+        int type = FilterModelBank::off; // filterType choice index
+        bool highPass = false;           // filterMode index 1
+        float cutoff = 2000.0f;          // Hz
+        float resonance = 0.0f;          // 0 to 1
     };
 
     VintageFilter();
@@ -60,7 +55,6 @@ public:
 private:
     friend struct VintageFilterProbe; // read access for the tests
 
-    void clearModels();
     void setUpMode();
     void applyMode();
     void updateModels (float f, float q);
@@ -71,14 +65,10 @@ private:
     void primeFilteredPath();
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    std::unique_ptr<TessalyMoogT<TessalyTanhSat>> moog;
-    std::unique_ptr<dfl::DiodeLadderFilter> diode;
-    std::unique_ptr<Sh101State> sh101;
-    std::unique_ptr<dfl::WaspFilter> wasp;
-    std::unique_ptr<dfl::MS20Filter> ms20;
+    FilterModelBank models;
 
     double sampleRate = 176400.0;  // Hz, oversampled
-    int requestedType = off, activeType = off;
+    int requestedType = FilterModelBank::off, activeType = FilterModelBank::off;
     bool requestedHighPass = false, activeHighPass = false;
     float cutoffTarget = 2000.0f;  // Hz
     float resonanceTarget = 0.0f;
@@ -95,7 +85,7 @@ private:
 
     float gain = 1.0f;             // makeup gain in force
     int maxBlock = 0;              // host samples the oversampler was prepared for
-    bool modelsCurrent = false;    // the models hold the settings of the last update
+    bool modelsCurrent = false;    // the active model holds the settings of the last update
     float updatedCutoff = 0.0f, updatedResonance = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (VintageFilter)

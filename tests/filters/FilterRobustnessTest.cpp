@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -13,7 +14,7 @@
 namespace
 {
 
-using Kind = ModelDrive::Kind;
+using Type = ModelDrive::Type;
 
 struct Stats
 {
@@ -23,9 +24,9 @@ struct Stats
 };
 
 // Runs n samples; the source gives input, cutoff and resonance for each.
-Stats drive (Kind kind, bool highPass, int n, const std::function<void (int, float&, float&, float&)>& source)
+Stats drive (Type type, bool highPass, int n, const std::function<void (int, float&, float&, float&)>& source)
 {
-    ModelDrive model (kind, highPass);
+    ModelDrive model (type, highPass);
     Stats s;
     for (int i = 0; i < n; ++i)
     {
@@ -44,30 +45,46 @@ Stats drive (Kind kind, bool highPass, int n, const std::function<void (int, flo
     return s;
 }
 
-class FilterRobustness : public ::testing::TestWithParam<std::tuple<Kind, bool>>
+class FilterRobustness : public ::testing::TestWithParam<std::tuple<Type, bool>>
 {
 protected:
-    Kind kind() const { return std::get<0> (GetParam()); }
+    Type type() const { return std::get<0> (GetParam()); }
     bool highPass() const { return std::get<1> (GetParam()); }
+    bool circuitModel() const { return type() == FilterModelBank::waspFilter || type() == FilterModelBank::ms20Filter; }
+
+    // What silence gives. The ladders give exact zeros. The circuit models solve
+    // node voltages of several volts and give their difference from the operating
+    // point, so silence leaves the solver's residue of about 1e-13.
+    float silenceFloor() const { return circuitModel() ? 1.0e-12f : 0.0f; }
+
+    // The highest resonance at which silence stays silent: the MS-20 at full
+    // resonance oscillates by itself, as the circuit does.
+    float quietResonance() const { return type() == FilterModelBank::ms20Filter ? 0.95f : 1.0f; }
+
+    // The largest self-oscillation allowed at the output. The MS-20's high-pass
+    // feeds its input in at a point 5.5 times weaker than the low-pass does and is
+    // scaled up to a unity pass band, which scales its oscillation up alike.
+    float oscillationBound() const { return type() == FilterModelBank::ms20Filter && highPass() ? 11.0f : 2.0f; }
 };
 
 constexpr int kOneSecond = 176400;
 
 } // namespace
 
-TEST_P (FilterRobustness, full_resonance_with_silence_stays_silent)
+TEST_P (FilterRobustness, silence_stays_silent_up_to_self_oscillation)
 {
-    const Stats s = drive (kind(), highPass(), kOneSecond / 2,
-                           [] (int, float& x, float& c, float& r) { x = 0.0f; c = 1000.0f; r = 1.0f; });
+    const float q = quietResonance();
+    const Stats s = drive (type(), highPass(), kOneSecond / 2,
+                           [q] (int, float& x, float& c, float& r) { x = 0.0f; c = 1000.0f; r = q; });
     EXPECT_TRUE (s.finite);
-    EXPECT_EQ (s.peak, 0.0f);
+    EXPECT_LE (s.peak, silenceFloor());
 }
 
 TEST_P (FilterRobustness, full_resonance_after_a_loud_burst_stays_bounded)
 {
     for (float cutoff : { 20.0f, 1000.0f, 20000.0f })
     {
-        const Stats s = drive (kind(), highPass(), kOneSecond,
+        const Stats s = drive (type(), highPass(), kOneSecond,
                                [cutoff] (int i, float& x, float& c, float& r)
                                {
                                    x = i < 2000 ? 10.0f * std::sin (0.05f * (float) i) : 0.0f;
@@ -76,9 +93,9 @@ TEST_P (FilterRobustness, full_resonance_after_a_loud_burst_stays_bounded)
                                });
         EXPECT_TRUE (s.finite) << cutoff << " Hz";
         // A burst of +-10 may ring up to twice its size; what is left after
-        // half a second is decay or a self-oscillation of at most 2.
+        // half a second is decay or a bounded self-oscillation.
         EXPECT_LT (s.peak, 20.0f) << cutoff << " Hz";
-        EXPECT_LT (s.lastQuarterPeak, 2.0f) << cutoff << " Hz";
+        EXPECT_LT (s.lastQuarterPeak, oscillationBound()) << cutoff << " Hz";
     }
 }
 
@@ -95,7 +112,7 @@ TEST_P (FilterRobustness, loud_inputs_give_a_bounded_output_without_runaway)
         for (float resonance : { 0.0f, 1.0f })
             for (float cutoff : { 50.0f, 2000.0f, 18000.0f })
             {
-                const Stats s = drive (kind(), highPass(), kOneSecond / 2,
+                const Stats s = drive (type(), highPass(), kOneSecond / 2,
                                        [&] (int i, float& x, float& c, float& r) { x = signal (i); c = cutoff; r = resonance; });
                 ASSERT_TRUE (s.finite) << cutoff << " Hz, resonance " << resonance;
                 // A high-pass passes the full 20 V step of the square wave.
@@ -110,7 +127,7 @@ TEST_P (FilterRobustness, a_cutoff_swept_every_sample_across_the_audio_band_stay
     for (float resonance : { 0.0f, 0.7f, 1.0f })
     {
         // Up and down between 20 Hz and 20 kHz, exponentially, ten times a second.
-        const Stats s = drive (kind(), highPass(), kOneSecond,
+        const Stats s = drive (type(), highPass(), kOneSecond,
                                [&] (int i, float& x, float& c, float& r)
                                {
                                    const float phase = (float) (i % 17640) / 17640.0f;
@@ -128,17 +145,18 @@ TEST_P (FilterRobustness, denormal_range_inputs_stay_tiny_and_finite)
 {
     std::mt19937 rng (13);
     std::uniform_real_distribution<float> mantissa (-1.0f, 1.0f);
-    for (float resonance : { 0.0f, 1.0f })
+    for (float resonance : { 0.0f, quietResonance() })
     {
-        const Stats s = drive (kind(), highPass(), kOneSecond / 4,
+        const Stats s = drive (type(), highPass(), kOneSecond / 4,
                                [&] (int, float& x, float& c, float& r) { x = 1.0e-39f * mantissa (rng); c = 1000.0f; r = resonance; });
         EXPECT_TRUE (s.finite) << "resonance " << resonance;
-        EXPECT_LT (s.peak, 1.0e-30f) << "resonance " << resonance;
+        EXPECT_LT (s.peak, std::max (1.0e-30f, silenceFloor())) << "resonance " << resonance;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Models, FilterRobustness,
-                          ::testing::Combine (::testing::Values (Kind::moog, Kind::tb303, Kind::sh101), ::testing::Bool()),
+                          ::testing::Combine (::testing::Values (FilterModelBank::moogLadder, FilterModelBank::tb303, FilterModelBank::sh101Filter,
+                                                                 FilterModelBank::waspFilter, FilterModelBank::ms20Filter), ::testing::Bool()),
                           [] (const auto& p)
                           {
                               return ModelDrive::name (std::get<0> (p.param)) + (std::get<1> (p.param) ? "_hp" : "_lp");

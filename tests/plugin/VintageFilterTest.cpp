@@ -12,11 +12,11 @@
 // Read access to the filter's models and block state.
 struct VintageFilterProbe
 {
-    static auto& moog (VintageFilter& f) { return *f.moog; }
-    static auto& diode (VintageFilter& f) { return *f.diode; }
-    static auto& sh101 (VintageFilter& f) { return *f.sh101; }
-    static auto& wasp (VintageFilter& f) { return *f.wasp; }
-    static auto& ms20 (VintageFilter& f) { return *f.ms20; }
+    static const auto& moog (const VintageFilter& f) { return f.models.moog(); }
+    static const auto& diode (const VintageFilter& f) { return f.models.diode(); }
+    static const auto& sh101 (const VintageFilter& f) { return f.models.sh101(); }
+    static const auto& wasp (const VintageFilter& f) { return f.models.wasp(); }
+    static const auto& ms20 (const VintageFilter& f) { return f.models.ms20(); }
     static float gain (const VintageFilter& f) { return f.gain; }
     static bool highPass (const VintageFilter& f) { return f.activeHighPass; }
     static float cutoff (const VintageFilter& f) { return std::exp (f.logCutoff); }
@@ -76,6 +76,13 @@ namespace
         return true;
     }
 
+    // The cutoff a model holds (Hz); the SH-101 takes its cutoff per sample and holds none.
+    double cutoffOf (const TessalyMoog& m) { return (double) m.cutoff; }
+    double cutoffOf (const dfl::DiodeLadderFilter& m) { return m.cutoff; }
+    double cutoffOf (const Sh101State&) { return std::nan (""); }
+    double cutoffOf (const dfl::WaspFilter& m) { return m.cutoff; }
+    double cutoffOf (const dfl::MS20Filter& m) { return m.cutoff; }
+
     template <typename Model>
     bool isCleared (const Model& m)
     {
@@ -90,10 +97,10 @@ namespace
     {
         switch (type)
         {
-            case VintageFilter::moogLadder: return fn (Probe::moog (f));
-            case VintageFilter::tb303: return fn (Probe::diode (f));
-            case VintageFilter::sh101Filter: return fn (Probe::sh101 (f));
-            case VintageFilter::waspFilter: return fn (Probe::wasp (f));
+            case FilterModelBank::moogLadder: return fn (Probe::moog (f));
+            case FilterModelBank::tb303: return fn (Probe::diode (f));
+            case FilterModelBank::sh101Filter: return fn (Probe::sh101 (f));
+            case FilterModelBank::waspFilter: return fn (Probe::wasp (f));
             default: return fn (Probe::ms20 (f));
         }
     }
@@ -132,7 +139,7 @@ TEST (VintageFilter, offDelaysByExactlyTheOversamplerLatencyWithoutDcBlocking)
         auto in = noise (3000, 0.5f);
         for (auto& v : in)
             v += 0.4f;
-        const auto out = run (f, in, { VintageFilter::off, false, 2000.0f, 0.0f }, 100);
+        const auto out = run (f, in, { FilterModelBank::off, false, 2000.0f, 0.0f }, 100);
         for (size_t i = 0; i < in.size(); ++i)
             ASSERT_EQ (out[i], i < (size_t) L ? 0.0f : in[i - (size_t) L]) << c.rate << " at " << i;
     }
@@ -156,41 +163,50 @@ TEST (VintageFilter, hostRatesRunTheModelsAtTheOversampledRate)
         auto x = std::vector<float> ((size_t) c.host / 5);
         for (size_t i = 0; i < x.size(); ++i)
             x[i] = 0.1f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) i / c.host);
-        const auto y = run (f, x, { VintageFilter::moogLadder, false, 10000.0f, 0.0f }, 64);
+        const auto y = run (f, x, { FilterModelBank::moogLadder, false, 10000.0f, 0.0f }, 64);
         EXPECT_NEAR (measureFrequency (y, y.size() / 4, c.host), 1000.0, 1.0) << c.host;
     }
 }
 
-TEST (VintageFilter, cutoffBelowTheRangeIsHeldAt20HzAndTheTb303At200)
+TEST (VintageFilter, cutoffOutsideTheRangeIsHeldTo20HzTo20kHzAndTheTb303To200HzAndUp)
 {
-    VintageFilter f;
-    const VintageFilter::Settings s { VintageFilter::tb303, false, 5.0f, 0.3f };
-    prepareSettled (f, 44100.0, 64, s);
-    auto x = noise (64, 0.1f);
-    f.process (x.data(), 64, s);
+    // The model of the active type takes the held cutoff: the smoothed one, or the TB-303's floor.
+    struct Case { int type; double below, above; };
+    const Case cases[] = {
+        { FilterModelBank::moogLadder, 20.0, 20000.0 },
+        { FilterModelBank::tb303, 200.0, 20000.0 },
+        { FilterModelBank::waspFilter, 20.0, 20000.0 },
+        { FilterModelBank::ms20Filter, 20.0, 20000.0 },
+    };
+    const auto modelCutoff = [] (VintageFilter& f, int type) {
+        return withModel (f, type, [] (const auto& m) { return cutoffOf (m); });
+    };
+    for (const Case& c : cases)
+    {
+        VintageFilter f;
+        const VintageFilter::Settings low { c.type, false, 5.0f, 0.3f };
+        prepareSettled (f, 44100.0, 64, low);
+        auto x = noise (64, 0.1f);
+        f.process (x.data(), 64, low);
+        EXPECT_NEAR (Probe::cutoff (f), 20.0f, 1e-4f) << c.type;
+        EXPECT_NEAR (modelCutoff (f, c.type), c.below, 1e-4) << c.type;
 
-    EXPECT_NEAR (Probe::cutoff (f), 20.0f, 1e-4f);
-    EXPECT_EQ (Probe::diode (f).cutoff, 200.0);
-    EXPECT_NEAR (Probe::moog (f).cutoff, 20.0f, 1e-4f);
-    EXPECT_NEAR (Probe::wasp (f).cutoff, 20.0, 1e-4);
-    EXPECT_NEAR (Probe::ms20 (f).cutoff, 20.0, 1e-4);
-
-    // Above the range: 20 kHz.
-    f.process (nullptr, 0, { VintageFilter::tb303, false, 90000.0f, 0.3f });
-    f.prepare (44100.0, 64);
-    f.process (x.data(), 64, { VintageFilter::tb303, false, 90000.0f, 0.3f });
-    EXPECT_NEAR (Probe::cutoff (f), 20000.0f, 0.01f);
-    EXPECT_NEAR (Probe::diode (f).cutoff, 20000.0, 0.01);
+        const VintageFilter::Settings high { c.type, false, 90000.0f, 0.3f };
+        prepareSettled (f, 44100.0, 64, high);
+        f.process (x.data(), 64, high);
+        EXPECT_NEAR (Probe::cutoff (f), 20000.0f, 0.01f) << c.type;
+        EXPECT_NEAR (modelCutoff (f, c.type), c.above, 0.01) << c.type;
+    }
 }
 
 TEST (VintageFilter, makeupGainCancelsTheTabulatedLoss)
 {
     struct Case { int type; bool highPass; float resonance; float gain; };
     const Case cases[] = {
-        { VintageFilter::tb303, false, 1.0f, 17.179f },      // 24.7 dB
-        { VintageFilter::moogLadder, true, 1.0f, 0.2138f },  // -13.4 dB
-        { VintageFilter::sh101Filter, false, 0.25f, 1.3335f }, // 2.5 dB, between two steps
-        { VintageFilter::waspFilter, false, 0.7f, 1.0f },
+        { FilterModelBank::tb303, false, 1.0f, 17.179f },      // 24.7 dB
+        { FilterModelBank::moogLadder, true, 1.0f, 0.2138f },  // -13.4 dB
+        { FilterModelBank::sh101Filter, false, 0.25f, 1.3335f }, // 2.5 dB, between two steps
+        { FilterModelBank::waspFilter, false, 0.7f, 1.0f },
     };
     for (const auto& c : cases)
     {
@@ -206,7 +222,7 @@ TEST (VintageFilter, makeupGainCancelsTheTabulatedLoss)
 TEST (VintageFilter, emptyBlocksAndBlocksBeforePrepareAreUntouched)
 {
     const auto in = noise (256, 1.0f);
-    const VintageFilter::Settings s { VintageFilter::ms20Filter, true, 500.0f, 1.0f };
+    const VintageFilter::Settings s { FilterModelBank::ms20Filter, true, 500.0f, 1.0f };
 
     VintageFilter unprepared;
     auto x = in;
@@ -221,13 +237,13 @@ TEST (VintageFilter, emptyBlocksAndBlocksBeforePrepareAreUntouched)
     f.process (x.data(), -5, s);
     EXPECT_EQ (x, in);
     // Nothing ran: the type is still Off.
-    EXPECT_EQ (f.activeFilterType(), VintageFilter::off);
+    EXPECT_EQ (f.activeFilterType(), FilterModelBank::off);
 }
 
 TEST (VintageFilter, blocksLongerThanThePreparedMaximumAreFilteredWhole)
 {
     const auto in = noise (2000, 0.5f);
-    for (int type : { VintageFilter::off, VintageFilter::moogLadder, VintageFilter::waspFilter })
+    for (int type : { FilterModelBank::off, FilterModelBank::moogLadder, FilterModelBank::waspFilter })
     {
         const VintageFilter::Settings s { type, false, 800.0f, 0.6f };
         VintageFilter small, large;
@@ -246,7 +262,7 @@ TEST (VintageFilter, modeChangeKeepsTheModelStateAndSwitchesTheOutputAtOnce)
 {
     // At 192 kHz the models run at the host rate, so one host sample is one model step.
     const auto drive = noise (4000, 0.8f, 3);
-    for (int type = VintageFilter::moogLadder; type < VintageFilter::typeCount; ++type)
+    for (int type = FilterModelBank::moogLadder; type < FilterModelBank::typeCount; ++type)
     {
         const VintageFilter::Settings lp { type, false, 1200.0f, 0.7f };
         auto hp = lp;
@@ -287,11 +303,11 @@ TEST (VintageFilter, modeChangeKeepsTheModelStateAndSwitchesTheOutputAtOnce)
 TEST (VintageFilter, typeChangeClearsTheModels)
 {
     const auto drive = noise (3000, 1.0f, 5);
-    for (int from = VintageFilter::moogLadder; from < VintageFilter::typeCount; ++from)
+    for (int from = FilterModelBank::moogLadder; from < FilterModelBank::typeCount; ++from)
     {
-        for (int to : { (int) VintageFilter::off, from % 5 + 1 })
+        for (int to : { (int) FilterModelBank::off, from % 5 + 1 })
         {
-            const VintageFilter::Settings s { from, from == VintageFilter::tb303, 900.0f, 0.8f };
+            const VintageFilter::Settings s { from, from == FilterModelBank::tb303, 900.0f, 0.8f };
             VintageFilter f;
             prepareSettled (f, 44100.0, 256, s);
             run (f, drive, s, 256);
@@ -303,7 +319,7 @@ TEST (VintageFilter, typeChangeClearsTheModels)
             float x = 0.0f;
             f.process (&x, 1, t);
             EXPECT_EQ (f.activeFilterType(), to);
-            for (int m = VintageFilter::moogLadder; m < VintageFilter::typeCount; ++m)
+            for (int m = FilterModelBank::moogLadder; m < FilterModelBank::typeCount; ++m)
                 if (m != to)
                     withModel (f, m, [&] (auto& model) { EXPECT_TRUE (isCleared (model)) << from << " -> " << to << ": model " << m; });
         }
@@ -318,7 +334,7 @@ TEST (VintageFilter, stressedModelsStayFiniteAndBounded)
     for (size_t i = 0; i < loud.size(); i += 2)
         loud[i] = ((i / 150) % 2) ? 10.0f : -10.0f;
 
-    for (int type = VintageFilter::moogLadder; type < VintageFilter::typeCount; ++type)
+    for (int type = FilterModelBank::moogLadder; type < FilterModelBank::typeCount; ++type)
     {
         for (float resonance : { 1.0f, 0.5f })
         {
@@ -355,7 +371,7 @@ TEST (VintageFilter, everyTypeSwitchedMidNoteThroughTheProcessor)
 
     for (int round = 0; round < 3; ++round)
     {
-        for (int type = 0; type < VintageFilter::typeCount; ++type)
+        for (int type = 0; type < FilterModelBank::typeCount; ++type)
         {
             h.set ("filterType", (float) type);
             h.set ("filterMode", (float) ((type + round) % 2));
@@ -380,8 +396,8 @@ TEST (VintageFilter, switchingNeverReplaysAudioFromBeforeThePreviousSwitch)
     constexpr int segment = 2205;
     constexpr int block = 256;
     const std::vector<double> pitches { 440.0, 1230.0, 2050.0, 2870.0, 3690.0 };
-    enum { off = VintageFilter::off, moog = VintageFilter::moogLadder, tb303 = VintageFilter::tb303,
-           sh101 = VintageFilter::sh101Filter, wasp = VintageFilter::waspFilter, ms20 = VintageFilter::ms20Filter };
+    enum { off = FilterModelBank::off, moog = FilterModelBank::moogLadder, tb303 = FilterModelBank::tb303,
+           sh101 = FilterModelBank::sh101Filter, wasp = FilterModelBank::waspFilter, ms20 = FilterModelBank::ms20Filter };
     const int types[] = { off, moog, off, tb303, moog, off, sh101, wasp, off, ms20, tb303, off,
                           wasp, ms20, off, sh101, off, moog, sh101, off, wasp, off, ms20, off };
     constexpr int segments = (int) std::size (types);

@@ -25,6 +25,13 @@
 namespace
 {
 
+// A parameter set at a time during the render.
+struct TimedChange
+{
+    double seconds = 0.0;
+    std::string id, value;
+};
+
 struct Options
 {
     std::string midiPath;                  // empty: the built-in phrase
@@ -39,6 +46,7 @@ struct Options
     std::optional<double> subLevelDb;
     std::optional<double> gainDb;          // output gain before the soft clip
     std::vector<std::pair<std::string, std::string>> parameters; // identifier, value
+    std::vector<TimedChange> changes;      // parameters set during the render
     std::string statePath;                 // a saved state to start from
     std::string saveStatePath;             // where to save the state after rendering
     bool floatOutput = false;
@@ -62,6 +70,10 @@ const char* const kUsage =
     "  -p, --param ID=VALUE   set a parameter by its identifier to a value in its own\n"
     "                         units or text (filterType=TB-303, filterCutoff=800);\n"
     "                         may be repeated; applied after the voice is loaded\n"
+    "  -a, --at SECONDS ID=VALUE\n"
+    "                         sets a parameter during the render, before the block\n"
+    "                         that holds that time (as a host automates); may be\n"
+    "                         repeated\n"
     "      --state FILE       start from a state saved by a host or by --save-state\n"
     "      --save-state FILE  save the plug-in's state after rendering\n"
     "  -f, --float            write 32-bit float samples (default 24-bit integer)\n"
@@ -180,6 +192,20 @@ std::string parseArguments (int argc, char** argv, Options& o, bool& helpOnly)
                 return arg + " takes ID=VALUE";
             o.parameters.emplace_back (text->substr (0, equals), text->substr (equals + 1));
         }
+        else if (arg == "-a" || arg == "--at")
+        {
+            TimedChange change;
+            if ((problem = number (0.0, 3600.0, change.seconds)).empty())
+            {
+                const auto text = value();
+                const auto equals = text ? text->find ('=') : std::string::npos;
+                if (equals == std::string::npos || equals == 0)
+                    return arg + " takes SECONDS ID=VALUE";
+                change.id = text->substr (0, equals);
+                change.value = text->substr (equals + 1);
+                o.changes.push_back (change);
+            }
+        }
         else if (arg == "--state" || arg == "--save-state")
         {
             const auto text = value();
@@ -282,14 +308,15 @@ std::string readMidiFile (const std::string& path, double sampleRate, std::vecto
     return {};
 }
 
-// Sets a parameter from text: a number in its own units, or one of its value texts.
-std::string setParameter (PluginProcessor& processor, const std::string& id, const std::string& text)
+// The normalised value of a parameter given as text: a number in its own units, or one of
+// its value texts. Returns an error message when there is no such parameter or value.
+std::string parameterValue (PluginProcessor& processor, const std::string& id, const std::string& text,
+                            juce::RangedAudioParameter*& parameter, float& normalised)
 {
-    auto* parameter = processor.parameters.getParameter (juce::String (id));
+    parameter = processor.parameters.getParameter (juce::String (id));
     if (parameter == nullptr)
         return "there is no parameter '" + id + "'";
 
-    float normalised = 0.0f;
     if (const auto number = parseNumber (text))
     {
         const auto& range = parameter->getNormalisableRange();
@@ -305,6 +332,16 @@ std::string setParameter (PluginProcessor& processor, const std::string& id, con
         if (parameter->getText (normalised, 100).compareIgnoreCase (juce::String (text)) != 0)
             return id + ": '" + text + "' is not one of its values";
     }
+    return {};
+}
+
+// Sets a parameter from text (see parameterValue).
+std::string setParameter (PluginProcessor& processor, const std::string& id, const std::string& text)
+{
+    juce::RangedAudioParameter* parameter = nullptr;
+    float normalised = 0.0f;
+    if (auto problem = parameterValue (processor, id, text, parameter, normalised); ! problem.empty())
+        return problem;
     parameter->setValueNotifyingHost (normalised);
     return {};
 }
@@ -391,6 +428,24 @@ int main (int argc, char** argv)
         if (const auto problem = setParameter (processor, id, text); ! problem.empty())
             return fail (problem);
 
+    // Timed changes are checked now, so that a bad one fails before anything is written.
+    struct Change
+    {
+        std::int64_t position;
+        juce::RangedAudioParameter* parameter;
+        float normalised;
+    };
+    std::vector<Change> changes;
+    for (const auto& c : options.changes)
+    {
+        Change change { std::llround (c.seconds * options.sampleRate), nullptr, 0.0f };
+        if (const auto problem = parameterValue (processor, c.id, c.value, change.parameter, change.normalised);
+            ! problem.empty())
+            return fail (problem);
+        changes.push_back (change);
+    }
+    std::stable_sort (changes.begin(), changes.end(), [] (const Change& a, const Change& b) { return a.position < b.position; });
+
     // The output is opened only once everything asked for has been set up.
     const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (options.outputPath));
     outFile.deleteFile();
@@ -404,13 +459,15 @@ int main (int argc, char** argv)
         return fail ("cannot create a WAV writer for '" + options.outputPath + "'");
     stream.release(); // the writer owns it now
 
-    std::size_t next = 0;
+    std::size_t next = 0, nextChange = 0;
     double cpu = 0.0, sumSquares = 0.0;
     float peak = 0.0f;
 
     for (std::int64_t start = 0; start < total; start += options.blockSize)
     {
         const int n = int (std::min<std::int64_t> (options.blockSize, total - start));
+        for (; nextChange < changes.size() && changes[nextChange].position < start + n; ++nextChange)
+            changes[nextChange].parameter->setValueNotifyingHost (changes[nextChange].normalised);
         buffer.setSize (1, n, false, false, true);
         midi.clear();
         for (; next < events.size() && events[next].position < start + n; ++next)

@@ -69,10 +69,9 @@ namespace
 
 std::vector<std::unique_ptr<ResponseModel>> makeResponseModels()
 {
-    const std::array<const char*, VintageFilter::typeCount> names { "off", "moog", "tb303", "sh101", "wasp", "ms20" };
     std::vector<std::unique_ptr<ResponseModel>> models;
     for (double rate : { 44100.0, 96000.0, 192000.0 })
-        for (int type = VintageFilter::moogLadder; type < VintageFilter::typeCount; ++type)
-            models.push_back (std::make_unique<VintageChain> (type, names[(size_t) type], rate));
+        for (int type = FilterModelBank::moogLadder; type < FilterModelBank::typeCount; ++type)
+            models.push_back (std::make_unique<VintageChain> (type, FilterModelBank::name (type), rate));
     return models;
 }

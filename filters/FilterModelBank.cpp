@@ -1,0 +1,103 @@
+#include "FilterModelBank.h"
+
+#include "ResonanceMap.h"
+
+#include <algorithm>
+
+const char* FilterModelBank::name (int type)
+{
+    static constexpr const char* names[typeCount] = { "off", "moog", "tb303", "sh101", "wasp", "ms20" };
+    return type > off && type < typeCount ? names[type] : names[off];
+}
+
+FilterModelBank::FilterModelBank() = default;
+FilterModelBank::~FilterModelBank() = default;
+
+void FilterModelBank::prepare (double rate)
+{
+    workingRate = rate;
+    moogModel = std::make_unique<TessalyMoog> ((float) rate);
+    diodeModel = std::make_unique<dfl::DiodeLadderFilter>();
+    sh101Model = std::make_unique<Sh101State>();
+    waspModel = std::make_unique<dfl::WaspFilter> (dfl::WaspFilter::REV_0);
+    ms20Model = std::make_unique<dfl::MS20Filter>();
+    diodeModel->setSampleRate (rate);
+    waspModel->setSampleRate (rate);
+    ms20Model->setSampleRate (rate);
+
+    // Fresh models hold their construction settings: none is behind.
+    latestCutoff = latestResonance = std::numeric_limits<float>::quiet_NaN();
+    staleModels = 0;
+    clear();
+    setMode (false);
+}
+
+void FilterModelBank::clear()
+{
+    for (int type = moogLadder; type < typeCount; ++type)
+        if ((staleModels & (1u << type)) != 0)
+            apply (type, latestCutoff, latestResonance);
+    staleModels = 0;
+
+    moogModel->reset();
+    diodeModel->reset();
+    sh101Model->clear();
+    waspModel->reset();
+    ms20Model->reset();
+}
+
+void FilterModelBank::setMode (bool hp)
+{
+    static constexpr double highPassMix[5] = { 1, -4, 6, -4, 1 };
+    static constexpr double lowPassMix[5] = { 0, 0, 0, 0, 1 };
+    std::copy_n (hp ? highPassMix : lowPassMix, 5, moogModel->outputMix);
+
+    const double mode = hp ? 1.0 : 0.0;
+    diodeModel->mode = mode;
+    waspModel->mode = mode;
+    ms20Model->mode = mode;
+    highPass = hp;
+}
+
+void FilterModelBank::update (int type, float cutoff, float resonance)
+{
+    if (! (cutoff == latestCutoff && resonance == latestResonance))
+    {
+        latestCutoff = cutoff;
+        latestResonance = resonance;
+        staleModels = ~0u;
+    }
+    apply (type, cutoff, resonance);
+    if (type >= 0 && type < typeCount)
+        staleModels &= ~(1u << type);
+}
+
+// Each model's settings are a function of the cutoff and resonance alone (the
+// coefficients included), so applying the latest ones late gives the same model.
+void FilterModelBank::apply (int type, float f, float q)
+{
+    switch (type)
+    {
+        case moogLadder:
+            moogModel->SetCutoff (f);
+            moogModel->SetResonance (q);
+            break;
+        case tb303:
+            diodeModel->cutoff = f < 200.0f ? 200.0 : std::min (20000.0, (double) f);
+            diodeModel->resonance = (double) q;
+            diodeModel->calculateCoefficients();
+            break;
+        case waspFilter:
+            waspModel->cutoff = f < 10.0f ? 10.0 : std::min (20000.0, (double) f);
+            waspModel->resonancePot = dfl::evalResonanceMap (dfl::RESONANCE_MAP_WASP, q);
+            waspModel->updatePot();
+            break;
+        case ms20Filter:
+            ms20Model->cutoff = f < 10.0f ? 10.0 : std::min (20000.0, (double) f);
+            ms20Model->resonancePot = dfl::evalResonanceMap (dfl::RESONANCE_MAP_MS20, q);
+            ms20Model->updatePot();
+            break;
+        default:
+            break; // the SH-101 takes its settings per sample
+    }
+}
