@@ -98,7 +98,9 @@ private:
     void writeKeys (int pair);
     void writeReleaseImage (int channel, bool sustained);
     void writeAllReleaseImages();
+    int amPmImage() const;          // AM and PM sensitivity as register 0x18 takes them
     int amPmValue (int channel) const;
+    int releaseImage (int op, bool sustained) const; // register 0xE0's sustain level and release rate
     void applyBend (int offset);
 
     OpuChip& chip;
