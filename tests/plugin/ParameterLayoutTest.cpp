@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
     struct Expected
@@ -190,6 +192,60 @@ TEST (PanelMapping, writesTouchOnlyTheirOwnBits)
         panel::write (v, c.index, c.value);
         EXPECT_EQ (v[(size_t) c.byte], c.after) << panel::kIds[(size_t) c.index];
         EXPECT_EQ (panel::read (v, c.index), c.value) << panel::kIds[(size_t) c.index];
+    }
+}
+
+TEST (PanelMapping, everyParameterReadsAndWritesItsByteByTheLayoutFormulas)
+{
+    struct Formula
+    {
+        int index;
+        int byte;
+        int maximum;
+        int (*read) (int b);
+        int (*write) (int b, int v);
+    };
+    auto level = [] (int b) { return std::max (0, 99 - (b & 0x7F)); };
+    auto storeLevel = [] (int b, int v) { return (b & 0x80) | ((99 - v) & 0x7F); };
+    const Formula formulas[] = {
+        { panel::freq1, 0, 15, [] (int b) { return b & 0x0F; }, [] (int b, int v) { return (b & 0xF0) | (v & 0x0F); } },
+        { panel::freq2, 1, 15, [] (int b) { return b & 0x0F; }, [] (int b, int v) { return (b & 0xF0) | (v & 0x0F); } },
+        { panel::modLevel, 2, 99, level, storeLevel },
+        { panel::totalLevel, 3, 99, level, storeLevel },
+        { panel::attack1, 6, 63, [] (int b) { return b & 0x3F; }, [] (int b, int v) { return (b & 0xC0) | (v & 0x3F); } },
+        { panel::attack2, 7, 63, [] (int b) { return b & 0x3F; }, [] (int b, int v) { return (b & 0xC0) | (v & 0x3F); } },
+        { panel::decay1, 10, 63, [] (int b) { return b & 0x3F; }, [] (int b, int v) { return (b & 0xC0) | (v & 0x3F); } },
+        { panel::decay2, 11, 63, [] (int b) { return b & 0x3F; }, [] (int b, int v) { return (b & 0xC0) | (v & 0x3F); } },
+        { panel::feedback, 14, 7, [] (int b) { return (b >> 3) & 7; }, [] (int b, int v) { return (b & 0xC7) | ((v << 3) & 0x38); } },
+    };
+    ASSERT_EQ (std::size (formulas), (size_t) panel::count);
+
+    pss::VoiceRecord background;
+    for (size_t i = 0; i < pss::VoiceRecord::kSize; ++i)
+        background[i] = (std::uint8_t) (29 * i + 3);
+
+    for (const auto& f : formulas)
+    {
+        SCOPED_TRACE (panel::kIds[(size_t) f.index]);
+        const auto byte = (size_t) f.byte;
+        int wrongReads = 0, wrongWrites = 0, otherBytesTouched = 0;
+        for (int b = 0; b < 256; ++b)
+        {
+            auto v = background;
+            v[byte] = (std::uint8_t) b;
+            wrongReads += panel::read (v, f.index) != f.read (b) ? 1 : 0;
+            for (int value = 0; value <= f.maximum; ++value)
+            {
+                auto w = v;
+                panel::write (w, f.index, value);
+                wrongWrites += w[byte] != f.write (b, value) ? 1 : 0;
+                w[byte] = v[byte];
+                otherBytesTouched += w != v ? 1 : 0;
+            }
+        }
+        EXPECT_EQ (wrongReads, 0);
+        EXPECT_EQ (wrongWrites, 0);
+        EXPECT_EQ (otherBytesTouched, 0);
     }
 }
 
