@@ -23,7 +23,22 @@ namespace
 
 Firmware::Firmware (OpuChip& chipToDrive) : chip (chipToDrive), voice (rom::kPresets[0])
 {
+    deriveImages();
     reset();
+}
+
+void Firmware::deriveImages()
+{
+    for (std::size_t op = 0; op < 2; ++op)
+    {
+        // Held (or without sustain) the register takes the record's byte whole; after key-up
+        // with sustain on, the sustain release rate stands where the release rate was.
+        images.release[op] = voice.byteOf (voice::releaseRate, int (op));
+        images.sustainedRelease[op] = std::uint8_t (voice.inPlace (voice::sustainLevel, int (op))
+                                                    | voice::fieldOf (voice::releaseRate).place (voice.sustainReleaseRate (int (op))));
+    }
+    images.amPmVibratoOff = std::uint8_t (voice.inPlace (voice::amSensitivity));
+    images.amPmVibratoOn = std::uint8_t (images.amPmVibratoOff | voice.inPlace (voice::pmSensitivity));
 }
 
 void Firmware::reset()
@@ -51,17 +66,13 @@ void Firmware::reset()
 void Firmware::setVoice (const VoiceRecord& v)
 {
     voice = v;
+    deriveImages();
     for (int c = 0; c < kChannels; ++c)
     {
         writeStatic (c);
         writeLevels (c);
         write (0x18 + pairOf (c), selectBit (c) | amPmValue (c));
     }
-}
-
-int Firmware::amPmImage() const
-{
-    return voice.inPlace (voice::amSensitivity) | (vibratoOn ? voice.inPlace (voice::pmSensitivity) : 0);
 }
 
 int Firmware::amPmValue (int c) const
@@ -78,14 +89,6 @@ void Firmware::writeKeys (int pair)
     write (0x08, pair | (even ? 0x18 : 0) | (odd ? 0x60 : 0));
 }
 
-int Firmware::releaseImage (int op, bool sustained) const
-{
-    if (! sustained)
-        return voice.byteOf (voice::releaseRate, op);
-    return voice.inPlace (voice::sustainLevel, op)
-         | voice::fieldOf (voice::releaseRate).place (voice.sustainReleaseRate (op));
-}
-
 void Firmware::writeReleaseImage (int c, bool sustained)
 {
     write (0xE0 + modulatorOf (c), releaseImage (0, sustained));
@@ -97,14 +100,15 @@ void Firmware::writeStatic (int c)
     if (c < 0 || c >= kChannels)
         return;
     // These registers take the record's bytes whole.
-    const int ops[2] = { modulatorOf (c), carrierOf (c) };
-    for (int op = 0; op < 2; ++op)
-    {
-        write (0x40 + ops[op], voice.byteOf (voice::multiple, op));
-        write (0x80 + ops[op], voice.byteOf (voice::attackRate, op));
-        write (0xA0 + ops[op], voice.byteOf (voice::decay1Rate, op));
-        write (0xC0 + ops[op], voice.byteOf (voice::decay2Rate, op));
-    }
+    const int m = modulatorOf (c), n = carrierOf (c);
+    write (0x40 + m, voice.byteOf (voice::multiple, 0));
+    write (0x80 + m, voice.byteOf (voice::attackRate, 0));
+    write (0xA0 + m, voice.byteOf (voice::decay1Rate, 0));
+    write (0xC0 + m, voice.byteOf (voice::decay2Rate, 0));
+    write (0x40 + n, voice.byteOf (voice::multiple, 1));
+    write (0x80 + n, voice.byteOf (voice::attackRate, 1));
+    write (0xA0 + n, voice.byteOf (voice::decay1Rate, 1));
+    write (0xC0 + n, voice.byteOf (voice::decay2Rate, 1));
     write (0x20 + pairOf (c), selectBit (c) | voice.inPlace (voice::feedback) | kOutputEnableBit);
     writeReleaseImage (c, (sustainOn || sustainPedal) && !slots[std::size_t (c)].held);
 }
