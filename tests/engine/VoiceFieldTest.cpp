@@ -1,3 +1,4 @@
+#include "../ByteSweep.h"
 #include "VoiceRecord.h"
 
 #include <gtest/gtest.h>
@@ -70,26 +71,16 @@ TEST (VoiceField, everyFieldReadsAndWritesItsBitsAsTheRecordAlwaysHas)
             const auto index = (std::size_t) (old.byte + op);
             ASSERT_EQ (field.index (op), (int) index);
 
-            int wrongReads = 0, wrongWrites = 0, otherBytesTouched = 0;
-            for (int b = 0; b < 256; ++b)
-            {
-                auto v = background();
-                v[index] = (std::uint8_t) b;
-                wrongReads += v.get (old.field, op) != old.read (b) ? 1 : 0;
-
-                for (int value = 0; value < 256; ++value)
-                {
-                    auto w = v;
-                    w.set (old.field, op, value);
-                    const int expected = (b & old.keep) | ((value << old.shift) & ~old.keep & 0xFF);
-                    wrongWrites += w[index] != expected ? 1 : 0;
-                    w[index] = v[index];
-                    otherBytesTouched += w != v ? 1 : 0;
-                }
-            }
-            EXPECT_EQ (wrongReads, 0);
-            EXPECT_EQ (wrongWrites, 0);
-            EXPECT_EQ (otherBytesTouched, 0);
+            // Values beyond the field's width too: a write keeps only the bits that fit.
+            const auto sweep = ByteSweep::run (
+                background(), index, 255,
+                [&] (const VoiceRecord& v) { return v.get (old.field, op); },
+                [&] (VoiceRecord& v, int value) { v.set (old.field, op, value); },
+                old.read,
+                [&] (int b, int value) { return (b & old.keep) | ((value << old.shift) & ~old.keep & 0xFF); });
+            EXPECT_EQ (sweep.wrongReads, 0);
+            EXPECT_EQ (sweep.wrongWrites, 0);
+            EXPECT_EQ (sweep.otherBytesTouched, 0);
         }
     }
 }

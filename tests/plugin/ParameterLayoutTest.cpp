@@ -1,3 +1,4 @@
+#include "../ByteSweep.h"
 #include "FactoryBank.h"
 #include "PanelMapping.h"
 #include "ParameterText.h"
@@ -227,25 +228,14 @@ TEST (PanelMapping, everyParameterReadsAndWritesItsByteByTheLayoutFormulas)
     for (const auto& f : formulas)
     {
         SCOPED_TRACE (panel::kIds[(size_t) f.index]);
-        const auto byte = (size_t) f.byte;
-        int wrongReads = 0, wrongWrites = 0, otherBytesTouched = 0;
-        for (int b = 0; b < 256; ++b)
-        {
-            auto v = background;
-            v[byte] = (std::uint8_t) b;
-            wrongReads += panel::read (v, f.index) != f.read (b) ? 1 : 0;
-            for (int value = 0; value <= f.maximum; ++value)
-            {
-                auto w = v;
-                panel::write (w, f.index, value);
-                wrongWrites += w[byte] != f.write (b, value) ? 1 : 0;
-                w[byte] = v[byte];
-                otherBytesTouched += w != v ? 1 : 0;
-            }
-        }
-        EXPECT_EQ (wrongReads, 0);
-        EXPECT_EQ (wrongWrites, 0);
-        EXPECT_EQ (otherBytesTouched, 0);
+        const auto sweep = ByteSweep::run (
+            background, (size_t) f.byte, f.maximum,
+            [&] (const pss::VoiceRecord& v) { return panel::read (v, f.index); },
+            [&] (pss::VoiceRecord& v, int value) { panel::write (v, f.index, value); },
+            f.read, f.write);
+        EXPECT_EQ (sweep.wrongReads, 0);
+        EXPECT_EQ (sweep.wrongWrites, 0);
+        EXPECT_EQ (sweep.otherBytesTouched, 0);
     }
 }
 
