@@ -7,6 +7,13 @@
 namespace
 {
 
+// Twelve notes two semitones apart from C3, one on each channel.
+void holdTwelveNotes (pss::Firmware& firmware)
+{
+    for (int i = 0; i < 12; ++i)
+        firmware.noteOn (48 + 2 * i, 100);
+}
+
 // The engine's per-sample pair: one chip sample, then one firmware clock, with
 // twelve notes held on FACTORY voice 0. Arg 1 turns vibrato and portamento on
 // (the second note set glides from the first, so glide ticks write pitches).
@@ -17,8 +24,7 @@ void BM_ChipWithFirmwareClock (benchmark::State& state)
     const bool busy = state.range (0) != 0;
     firmware.setVibrato (busy);
     firmware.setPortamento (busy);
-    for (int i = 0; i < 12; ++i)
-        firmware.noteOn (48 + 2 * i, 100);
+    holdTwelveNotes (firmware);
 
     long samples = 0;
     int out = 0;
@@ -41,12 +47,48 @@ void BM_FirmwareClockOnly (benchmark::State& state)
 {
     pss::OpuChip chip;
     pss::Firmware firmware (chip);
-    for (int i = 0; i < 12; ++i)
-        firmware.noteOn (48 + 2 * i, 100);
+    holdTwelveNotes (firmware);
     for (auto _ : state)
         firmware.clockSample();
     state.SetItemsProcessed (state.iterations());
 }
 BENCHMARK (BM_FirmwareClockOnly);
+
+// The per-note path: a note-on (channel choice, levels from key scaling and
+// velocity, pitch, vibrato depth, release image, key-on) and its note-off, on
+// FACTORY voice 0 with vibrato and sustain on, over the keyboard's range.
+void BM_FirmwareNoteOnOff (benchmark::State& state)
+{
+    pss::OpuChip chip;
+    pss::Firmware firmware (chip);
+    firmware.setVibrato (true);
+    firmware.setSustain (true);
+    int note = pss::Firmware::kLowestNote;
+    for (auto _ : state)
+    {
+        firmware.noteOn (note, 1 + note);
+        firmware.noteOff (note);
+        note = note < pss::Firmware::kHighestNote ? note + 1 : pss::Firmware::kLowestNote;
+    }
+    state.SetItemsProcessed (state.iterations());
+}
+BENCHMARK (BM_FirmwareNoteOnOff);
+
+// A voice change with twelve notes held: every channel's registers rewritten
+// from the record, alternating between two FACTORY voices.
+void BM_FirmwareSetVoice (benchmark::State& state)
+{
+    pss::OpuChip chip;
+    pss::Firmware firmware (chip);
+    holdTwelveNotes (firmware);
+    std::size_t which = 0;
+    for (auto _ : state)
+    {
+        firmware.setVoice (pss::rom::kPresets[which]);
+        which ^= 3;
+    }
+    state.SetItemsProcessed (state.iterations());
+}
+BENCHMARK (BM_FirmwareSetVoice);
 
 } // namespace

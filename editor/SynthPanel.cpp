@@ -1,6 +1,7 @@
 #include "SynthPanel.h"
 
 #include "FactoryBank.h"
+#include "PanelMapping.h"
 #include "PluginProcessor.h"
 #include "TechnoBank.h"
 #include "Theme.h"
@@ -22,46 +23,49 @@ bool inside (juce::Rectangle<float> area, juce::Point<float> p)
 
 using Row = SynthPanel::DeepRow;
 
-// A row over `width` bits at `shift` of byte `index`.
-Row bitField (const char* label, int op, int min, int max, int index, int shift, int width, int link = -1,
-              bool inverted = false)
+// A row over one field of the voice, from 0 to the field's largest value. It
+// edits the PANEL parameter that shows the field, where there is one.
+Row fieldRow (const char* label, pss::voice::Field field, int op, bool inverted = false)
 {
-    const int mask = (1 << width) - 1;
-    const auto i = (size_t) index;
     Row row;
     row.label = label;
     row.op = op;
-    row.min = min;
-    row.max = max;
-    row.link = link;
+    row.min = 0;
+    row.max = pss::voice::fieldOf (field).maximum();
+    row.link = ::panel::mirroring (field, op);
     row.inverted = inverted;
-    row.get = [i, shift, mask] (const pss::VoiceRecord& v) { return (v[i] >> shift) & mask; };
-    row.set = [i, shift, mask] (pss::VoiceRecord& v, int value)
-    { v[i] = (std::uint8_t) ((v[i] & ~(mask << shift)) | ((value & mask) << shift)); };
+    row.get = [field, op] (const pss::VoiceRecord& v) { return v.get (field, op); };
+    row.set = [field, op] (pss::VoiceRecord& v, int value) { v.set (field, op, value); };
     return row;
 }
 
-// Sign and magnitude in the high nibble: 0..7 up, 9..15 down by 1..7, 8 also 0.
 Row fineDetune (int op)
 {
-    const auto i = (size_t) op;
     Row row;
     row.label = "Fine detune";
     row.op = op;
-    row.min = -7;
-    row.max = 7;
-    row.get = [i] (const pss::VoiceRecord& v)
-    {
-        const int n = v[i] >> 4;
-        return n < 8 ? n : 8 - n;
-    };
-    row.set = [i] (pss::VoiceRecord& v, int value)
-    {
-        const int n = value >= 0 ? value : 8 - value;
-        v[i] = (std::uint8_t) ((v[i] & 0x0F) | ((n & 0x0F) << 4));
-    };
+    row.min = -pss::VoiceRecord::kMaxFineDetune;
+    row.max = pss::VoiceRecord::kMaxFineDetune;
+    row.get = [op] (const pss::VoiceRecord& v) { return v.fineDetune (op); };
+    row.set = [op] (pss::VoiceRecord& v, int value) { v.setFineDetune (op, value); };
     return row;
 }
+
+// The bytes RANDOM draws from stock voices: every byte that holds a field of
+// the sound, in byte order; the voice's own switch bits stay as they are.
+constexpr auto kDrawnBytes = []
+{
+    std::array<bool, pss::VoiceRecord::kSize> drawn {};
+    for (int f = 0; f < pss::voice::fieldCount; ++f)
+    {
+        if (f == pss::voice::vibratoSwitch || f == pss::voice::sustainSwitch)
+            continue;
+        const auto& field = pss::voice::kFields[(size_t) f];
+        for (int op = 0; op < (field.perOperator ? 2 : 1); ++op)
+            drawn[(size_t) field.index (op)] = true;
+    }
+    return drawn;
+}();
 
 juce::Path waveIcon (float x, int waveform)
 {
@@ -87,27 +91,28 @@ juce::Path waveIcon (float x, int waveform)
 
 std::vector<SynthPanel::DeepRow> SynthPanel::deepRows()
 {
+    using namespace pss::voice;
     std::vector<DeepRow> table;
     for (int op = 0; op < 2; ++op)
     {
-        table.push_back (bitField ("Frequency", op, 0, 15, 0 + op, 0, 4, 4 + op));
+        table.push_back (fieldRow ("Frequency", multiple, op));
         table.push_back (fineDetune (op));
-        table.push_back (bitField ("Coarse +600c", op, 0, 1, 8 + op, 6, 1));
-        table.push_back (bitField ("Attack", op, 0, 63, 6 + op, 0, 6, 0 + op));
-        table.push_back (bitField ("Decay 1", op, 0, 63, 8 + op, 0, 6));
-        table.push_back (bitField ("Sustain level", op, 0, 15, 12 + op, 4, 4, -1, true));
-        table.push_back (bitField ("Decay 2", op, 0, 63, 10 + op, 0, 6, 2 + op));
-        table.push_back (bitField ("Release", op, 0, 15, 12 + op, 0, 4));
-        table.push_back (bitField ("Sustain rel.", op, 0, 15, 19 + op, 0, 4));
-        table.push_back (bitField ("Rate scaling", op, 0, 3, 6 + op, 6, 2));
-        table.push_back (bitField ("Level scale lo", op, 0, 15, 4 + op, 0, 4));
-        table.push_back (bitField ("Level scale hi", op, 0, 15, 4 + op, 4, 4));
-        table.push_back (bitField ("AM enable", op, 0, 1, 8 + op, 7, 1));
+        table.push_back (fieldRow ("Coarse +600c", coarse600, op));
+        table.push_back (fieldRow ("Attack", attackRate, op));
+        table.push_back (fieldRow ("Decay 1", decay1Rate, op));
+        table.push_back (fieldRow ("Sustain level", sustainLevel, op, true));
+        table.push_back (fieldRow ("Decay 2", decay2Rate, op));
+        table.push_back (fieldRow ("Release", releaseRate, op));
+        table.push_back (fieldRow ("Sustain rel.", sustainReleaseRate, op));
+        table.push_back (fieldRow ("Rate scaling", rateScaling, op));
+        table.push_back (fieldRow ("Level scale lo", levelScaleLo, op));
+        table.push_back (fieldRow ("Level scale hi", levelScaleHi, op));
+        table.push_back (fieldRow ("AM enable", amEnable, op));
     }
-    table.push_back (bitField ("Feedback", -1, 0, 7, 14, 3, 3, 6));
-    table.push_back (bitField ("PM sens", -1, 0, 7, 15, 4, 3));
-    table.push_back (bitField ("AM sens", -1, 0, 3, 15, 0, 2));
-    table.push_back (bitField ("Vib delay", -1, 0, 127, 21, 0, 7));
+    table.push_back (fieldRow ("Feedback", feedback, -1));
+    table.push_back (fieldRow ("PM sens", pmSensitivity, -1));
+    table.push_back (fieldRow ("AM sens", amSensitivity, -1));
+    table.push_back (fieldRow ("Vib delay", vibratoDelay, -1));
     return table;
 }
 
@@ -177,35 +182,26 @@ void SynthPanel::randomise()
     }
 
     auto voice = model->processor->editBufferVoice();
-    constexpr int kDrawn[] { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 19, 20, 21 };
-    for (const int index : kDrawn)
+    for (size_t index = 0; index < kDrawnBytes.size(); ++index)
     {
+        if (! kDrawnBytes[index])
+            continue;
         const int r = random.nextInt (200);
         const auto& source = r < 100 ? pss::rom::kPresets[(size_t) r] : pss::techno::kPresets[(size_t) (r - 100)];
-        voice[(size_t) index] = source[(size_t) index];
+        voice[index] = source[index];
     }
 
     // The carrier must speak: a quick enough attack and a moderate level.
-    voice[7] = (std::uint8_t) ((voice[7] & 0xC0) | juce::jmax (voice[7] & 0x3F, 28));
-    voice[3] = (std::uint8_t) ((voice[3] & 0x80) | juce::jlimit (8, 24, voice[3] & 0x7F));
+    constexpr int carrier = 1;
+    voice.set (pss::voice::attackRate, carrier, juce::jmax (voice.attackRate (carrier), 28));
+    voice.set (pss::voice::totalLevel, carrier, juce::jlimit (8, 24, voice.totalLevel (carrier)));
 
     pushChanges (voice);
 
-    const int values[9] {
-        voice[6] & 0x3F,
-        voice[7] & 0x3F,
-        voice[10] & 0x3F,
-        voice[11] & 0x3F,
-        voice[0] & 0x0F,
-        voice[1] & 0x0F,
-        (voice[14] >> 3) & 7,
-        juce::jmax (0, 99 - (voice[2] & 0x7F)),
-        juce::jmax (0, 99 - (voice[3] & 0x7F)),
-    };
-    for (size_t r = 0; r < 9; ++r)
+    for (int r = 0; r < ::panel::count; ++r)
     {
-        auto* parameter = model->panel[r]->parameter;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) values[r]));
+        auto* parameter = model->panel[(size_t) r]->parameter;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) ::panel::read (voice, r)));
     }
 }
 
@@ -246,9 +242,10 @@ void SynthPanel::mouseDown (const juce::MouseEvent& e)
         for (int w = 0; w < 4; ++w)
             if (inside (waveButton (op, w), p))
             {
-                const int index = 10 + op;
-                const auto voice = model->processor->editBufferVoice();
-                model->processor->pushVoiceEdit (index, (std::uint8_t) ((voice[(size_t) index] & 0x3F) | (w << 6)));
+                auto voice = model->processor->editBufferVoice();
+                voice.set (pss::voice::waveform, op, w);
+                const int index = pss::voice::fieldOf (pss::voice::waveform).index (op);
+                model->processor->pushVoiceEdit (index, voice[(size_t) index]);
                 repaint();
                 return;
             }

@@ -1,6 +1,7 @@
 #include "VoiceChart.h"
 
 #include "PluginProcessor.h"
+#include "SwitchWord.h"
 #include "Theme.h"
 #include "VoiceNumber.h"
 
@@ -196,15 +197,11 @@ void VoiceChart::answerSave (int result, int slot, const juce::String& name)
     auto& bank = processor.userBank;
     const int k = juce::jlimit (0, UserBank::kSlots - 1, slot);
 
-    auto voice = processor.editBufferVoice();
-    const int vibrato = juce::roundToInt (model->vibrato->value);
-    const int sustain = juce::roundToInt (model->sustain->value);
-    const int reverb = juce::roundToInt (model->reverb->value);
-    const int portamento = juce::roundToInt (model->portamento->value);
-    const int sub = juce::roundToInt (model->sub->value);
-
-    voice[23] = (std::uint8_t) ((voice[23] & 0x3F) | ((vibrato & 1) << 7) | ((sustain & 1) << 6));
-    bank.store (k, name, voice, (std::uint32_t) (reverb + 2 * portamento + 4 * sub));
+    auto isOn = [] (const Bound& b) { return juce::roundToInt (b.value) != 0; };
+    const auto voice = processor.editBufferVoice().withSwitches (isOn (*model->vibrato), isOn (*model->sustain));
+    const pss::SwitchWord switches { isOn (*model->reverb), isOn (*model->portamento),
+                                     juce::roundToInt (model->sub->value) };
+    bank.store (k, name, voice, switches.packed());
 
     if (model->voiceNumber() == 200 + k)
         processor.reloadRequested = true;

@@ -15,11 +15,30 @@ namespace
     constexpr int selectBit (int c) { return (c & 1) << 7; }
     constexpr int modulatorOf (int c) { return (c >> 1) | ((c & 1) << 4); }
     constexpr int carrierOf (int c) { return modulatorOf (c) | 8; }
+
+    // Register bits that stand where the record keeps a field of the same meaning.
+    constexpr int kOutputEnableBit = voice::fieldOf (voice::outputEnable).mask();
+    constexpr int kReverbBit = voice::fieldOf (voice::reverbFlag).mask();
 } // namespace
 
 Firmware::Firmware (OpuChip& chipToDrive) : chip (chipToDrive), voice (rom::kPresets[0])
 {
+    deriveImages();
     reset();
+}
+
+void Firmware::deriveImages()
+{
+    for (std::size_t op = 0; op < 2; ++op)
+    {
+        // Held (or without sustain) the register takes the record's byte whole; after key-up
+        // with sustain on, the sustain release rate stands where the release rate was.
+        images.release[op] = voice.byteOf (voice::releaseRate, int (op));
+        images.sustainedRelease[op] = std::uint8_t (voice.inPlace (voice::sustainLevel, int (op))
+                                                    | voice::fieldOf (voice::releaseRate).place (voice.sustainReleaseRate (int (op))));
+    }
+    images.amPmVibratoOff = std::uint8_t (voice.inPlace (voice::amSensitivity));
+    images.amPmVibratoOn = std::uint8_t (images.amPmVibratoOff | voice.inPlace (voice::pmSensitivity));
 }
 
 void Firmware::reset()
@@ -47,6 +66,7 @@ void Firmware::reset()
 void Firmware::setVoice (const VoiceRecord& v)
 {
     voice = v;
+    deriveImages();
     for (int c = 0; c < kChannels; ++c)
     {
         writeStatic (c);
@@ -59,7 +79,7 @@ int Firmware::amPmValue (int c) const
 {
     if (slots[std::size_t (c)].vibratoDelay != 0)
         return 0;
-    return (voice[15] & 0x03) | (vibratoOn ? voice[15] & 0x70 : 0);
+    return amPmImage();
 }
 
 void Firmware::writeKeys (int pair)
@@ -71,32 +91,25 @@ void Firmware::writeKeys (int pair)
 
 void Firmware::writeReleaseImage (int c, bool sustained)
 {
-    if (sustained)
-    {
-        write (0xE0 + modulatorOf (c), (voice[12] & 0xF0) | (voice[19] & 0x0F));
-        write (0xE0 + carrierOf (c), (voice[13] & 0xF0) | (voice[20] & 0x0F));
-    }
-    else
-    {
-        write (0xE0 + modulatorOf (c), voice[12]);
-        write (0xE0 + carrierOf (c), voice[13]);
-    }
+    write (0xE0 + modulatorOf (c), releaseImage (0, sustained));
+    write (0xE0 + carrierOf (c), releaseImage (1, sustained));
 }
 
 void Firmware::writeStatic (int c)
 {
     if (c < 0 || c >= kChannels)
         return;
+    // These registers take the record's bytes whole.
     const int m = modulatorOf (c), n = carrierOf (c);
-    write (0x40 + m, voice[0]);
-    write (0x80 + m, voice[6]);
-    write (0xA0 + m, voice[8]);
-    write (0xC0 + m, voice[10]);
-    write (0x40 + n, voice[1]);
-    write (0x80 + n, voice[7]);
-    write (0xA0 + n, voice[9]);
-    write (0xC0 + n, voice[11]);
-    write (0x20 + pairOf (c), selectBit (c) | (voice[14] & 0x38) | 0x40);
+    write (0x40 + m, voice.byteOf (voice::multiple, 0));
+    write (0x80 + m, voice.byteOf (voice::attackRate, 0));
+    write (0xA0 + m, voice.byteOf (voice::decay1Rate, 0));
+    write (0xC0 + m, voice.byteOf (voice::decay2Rate, 0));
+    write (0x40 + n, voice.byteOf (voice::multiple, 1));
+    write (0x80 + n, voice.byteOf (voice::attackRate, 1));
+    write (0xA0 + n, voice.byteOf (voice::decay1Rate, 1));
+    write (0xC0 + n, voice.byteOf (voice::decay2Rate, 1));
+    write (0x20 + pairOf (c), selectBit (c) | voice.inPlace (voice::feedback) | kOutputEnableBit);
     writeReleaseImage (c, (sustainOn || sustainPedal) && !slots[std::size_t (c)].held);
 }
 
@@ -112,24 +125,24 @@ void Firmware::writeLevels (int c)
     int scale1, scale2;
     if (column <= 17)
     {
-        scale1 = rom::kLksLow[voice[4] & 0x0F][column];
-        scale2 = rom::kLksLow[voice[5] & 0x0F][column];
+        scale1 = rom::kLksLow[voice.levelScaleLo (0)][column];
+        scale2 = rom::kLksLow[voice.levelScaleLo (1)][column];
     }
     else
     {
         const int high = std::min (column - 18, 21);
-        scale1 = rom::kLksHigh[voice[4] >> 4][high];
-        scale2 = rom::kLksHigh[voice[5] >> 4][high];
+        scale1 = rom::kLksHigh[voice.levelScaleHi (0)][high];
+        scale2 = rom::kLksHigh[voice.levelScaleHi (1)][high];
     }
 
-    const int level1 = std::clamp ((voice[2] & 0x7F) + scale1, 0, 127);
-    const int level2 = std::min (std::clamp ((voice[3] & 0x7F) + scale2, 0, 127)
+    const int level1 = std::clamp (voice.totalLevel (0) + scale1, 0, 127);
+    const int level2 = std::min (std::clamp (voice.totalLevel (1) + scale2, 0, 127)
                                      + rom::kVelocityAttenuation[std::size_t (std::clamp (s.velocity, 0, 127))],
                                  127);
 
-    const int r = reverbOn ? 0x80 : 0;
-    write (0x60 + modulatorOf (c), (voice[2] & 0x80) | r | level1);
-    write (0x60 + carrierOf (c), (voice[3] & 0x80) | r | level2);
+    const int r = reverbOn ? kReverbBit : 0;
+    write (0x60 + modulatorOf (c), voice.inPlace (voice::reverbFlag, 0) | r | level1);
+    write (0x60 + carrierOf (c), voice.inPlace (voice::reverbFlag, 1) | r | level2);
 }
 
 void Firmware::writePitch (int c)
@@ -216,9 +229,9 @@ void Firmware::noteOn (int note, int velocity)
     s.held = true;
     ++stampCounter;
     s.stamp = stampCounter;
-    s.vibratoDelay = (2 * voice[21]) % 256;
+    s.vibratoDelay = 2 * voice.vibratoDelay();
 
-    write (0xE0 + carrierOf (c), voice[13]);
+    write (0xE0 + carrierOf (c), releaseImage (1, false));
 
     writeLevels (c);
     writePitch (c);
@@ -344,7 +357,7 @@ void Firmware::glideTick()
 void Firmware::setVibrato (bool on)
 {
     vibratoOn = on;
-    const int x = (voice[15] & 0x03) | (on ? voice[15] & 0x70 : 0);
+    const int x = amPmImage();
     for (int k = 0; k < kChannels / 2; ++k)
     {
         write (0x18 + k, x);

@@ -101,6 +101,22 @@ private:
     int amPmValue (int channel) const;
     void applyBend (int offset);
 
+    // Register values the note path writes for the loaded voice, taken from its
+    // fields once per setVoice.
+    struct Images
+    {
+        std::array<std::uint8_t, 2> release {};          // 0xE0 per operator: sustain level, release rate
+        std::array<std::uint8_t, 2> sustainedRelease {}; // 0xE0 after key-up with sustain on
+        std::uint8_t amPmVibratoOff = 0;                 // 0x18: AM sensitivity only
+        std::uint8_t amPmVibratoOn = 0;                  // 0x18: AM and PM sensitivity
+    };
+    void deriveImages();
+    int amPmImage() const { return vibratoOn ? images.amPmVibratoOn : images.amPmVibratoOff; }
+    int releaseImage (int op, bool sustained) const
+    {
+        return sustained ? images.sustainedRelease[std::size_t (op)] : images.release[std::size_t (op)];
+    }
+
     OpuChip& chip;
     VoiceRecord voice;
     std::array<Slot, kChannels> slots {};
@@ -117,6 +133,7 @@ private:
     int tuning = 0;                 // 1/32 semitone, -16 ... +16
     int delayTickCounter = 0;       // chip samples into the current vibrato-delay tick
     int glideTickCounter = 0;       // chip samples into the current glide tick
+    Images images;                  // of `voice`
 };
 
 } // namespace pss

@@ -1,5 +1,6 @@
 #include "TechnoBank.h"
 
+#include "SwitchWord.h"
 #include "VoiceBuilder.h"
 
 namespace pss::techno
@@ -218,10 +219,14 @@ namespace
         return bank;
     }
 
-    constexpr std::uint8_t kSubDown = 0x04;
-    constexpr std::uint8_t kPortaSubDown = 0x06;
-    constexpr std::uint8_t kReverb = 0x01;
-    constexpr std::uint8_t kPorta = 0x02;
+    constexpr std::uint8_t switchByte (bool reverb, bool portamento, int sub)
+    {
+        return (std::uint8_t) SwitchWord (reverb, portamento, sub).packed();
+    }
+    constexpr std::uint8_t kSubDown = switchByte (false, false, 1);
+    constexpr std::uint8_t kPortaSubDown = switchByte (false, true, 1);
+    constexpr std::uint8_t kReverb = switchByte (true, false, 0);
+    constexpr std::uint8_t kPorta = switchByte (false, true, 0);
 
     constexpr std::array<std::uint8_t, kBankSize> buildSwitches()
     {

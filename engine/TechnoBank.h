@@ -19,7 +19,7 @@ extern const std::array<VoiceRecord, kBankSize> kPresets;
 // Display names of the voices above, slot 0 first.
 extern const std::array<const char*, kBankSize> kNames;
 
-// Switch byte of each voice: bit 0 reverb, bit 1 portamento, bits 2-3 sub-octave choice.
+// Switch byte of each voice: the low byte of its SwitchWord (SwitchWord.h).
 extern const std::array<std::uint8_t, kBankSize> kSwitches;
 
 } // namespace pss::techno

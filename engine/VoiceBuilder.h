@@ -41,32 +41,42 @@ struct VoiceFields
 };
 
 // The 32 stored bytes of a voice from its fields, with the stored conventions:
-// byte 14 bit 6 set, bytes 16-18 = 9F 0B 2E, reverb flags and bytes 22-31 zero.
+// the output-enable bit set, bytes 16-18 = 9F 0B 2E, reverb flags and bytes 22-31 zero.
 constexpr VoiceRecord build (const VoiceFields& f)
 {
-    auto bits = [] (int value, int width) { return (std::uint8_t) (value & ((1 << width) - 1)); };
     VoiceRecord v;
     const OperatorFields* ops[2] = { &f.op1, &f.op2 };
-    for (int i = 0; i < 2; ++i)
+    for (int op = 0; op < 2; ++op)
     {
-        const auto& o = *ops[i];
-        const int magnitude = o.dt < 0 ? -o.dt : o.dt;
-        v.bytes[(std::size_t) (0 + i)] = (std::uint8_t) ((o.dt < 0 ? 0x80 : 0) | bits (magnitude, 3) << 4 | bits (o.mul, 4));
-        v.bytes[(std::size_t) (2 + i)] = bits (o.tl, 7);
-        v.bytes[(std::size_t) (4 + i)] = (std::uint8_t) (bits (o.lksHi, 4) << 4 | bits (o.lksLo, 4));
-        v.bytes[(std::size_t) (6 + i)] = (std::uint8_t) (bits (o.ksr, 2) << 6 | bits (o.ar, 6));
-        v.bytes[(std::size_t) (8 + i)] = (std::uint8_t) ((o.am ? 0x80 : 0) | (o.coarse ? 0x40 : 0) | bits (o.d1, 6));
-        v.bytes[(std::size_t) (10 + i)] = (std::uint8_t) (bits (o.wave, 2) << 6 | bits (o.d2, 6));
-        v.bytes[(std::size_t) (12 + i)] = (std::uint8_t) (bits (o.sl, 4) << 4 | bits (o.rr, 4));
-        v.bytes[(std::size_t) (19 + i)] = bits (o.srr, 4);
+        const auto& o = *ops[op];
+        v.set (multiple, op, o.mul);
+        v.setFineDetune (op, o.dt);
+        v.set (totalLevel, op, o.tl);
+        v.set (levelScaleLo, op, o.lksLo);
+        v.set (levelScaleHi, op, o.lksHi);
+        v.set (attackRate, op, o.ar);
+        v.set (rateScaling, op, o.ksr);
+        v.set (decay1Rate, op, o.d1);
+        v.set (coarse600, op, o.coarse ? 1 : 0);
+        v.set (amEnable, op, o.am ? 1 : 0);
+        v.set (decay2Rate, op, o.d2);
+        v.set (waveform, op, o.wave);
+        v.set (releaseRate, op, o.rr);
+        v.set (sustainLevel, op, o.sl);
+        v.set (sustainReleaseRate, op, o.srr);
     }
-    v.bytes[14] = (std::uint8_t) (0x40 | bits (f.fb, 3) << 3);
-    v.bytes[15] = (std::uint8_t) (bits (f.pms, 3) << 4 | bits (f.ams, 2));
-    v.bytes[16] = 0x9F;
-    v.bytes[17] = 0x0B;
-    v.bytes[18] = 0x2E;
-    v.bytes[21] = bits (f.vibDelay, 7);
-    v.bytes[23] = (std::uint8_t) ((f.vib ? 0x80 : 0) | (f.sus ? 0x40 : 0));
+    v.set (feedback, f.fb);
+    v.set (outputEnable, 1);
+    v.set (pmSensitivity, f.pms);
+    v.set (amSensitivity, f.ams);
+    v.set (vibratoDelay, f.vibDelay);
+    v.set (vibratoSwitch, f.vib ? 1 : 0);
+    v.set (sustainSwitch, f.sus ? 1 : 0);
+
+    // Carried bytes that no field names; every stored voice holds these.
+    v[16] = 0x9F;
+    v[17] = 0x0B;
+    v[18] = 0x2E;
     return v;
 }
 

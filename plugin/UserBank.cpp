@@ -1,5 +1,6 @@
 #include "UserBank.h"
 
+#include "SwitchWord.h"
 #include "VoiceHex.h"
 
 #include <chrono>
@@ -134,11 +135,8 @@ void UserBank::reload()
             if (! voice)
                 continue;
 
-            const bool reverb = entry["reverb"];
-            const bool portamento = entry["portamento"];
-            const int sub = juce::jlimit (0, 2, (int) entry["sub"]);
-            decoded[(size_t) i] = Slot { cleanName (entry["name"].toString()), *voice,
-                                         (portamento ? 2u : 0u) + (reverb ? 1u : 0u) + 4u * (std::uint32_t) sub };
+            const pss::SwitchWord switchWord { (bool) entry["reverb"], (bool) entry["portamento"], (int) entry["sub"] };
+            decoded[(size_t) i] = Slot { cleanName (entry["name"].toString()), *voice, switchWord.packed() };
         }
 
         // Swapped in one slot at a time, so the replaced names are freed after the lock is released.
@@ -172,9 +170,10 @@ void UserBank::save()
         auto* slot = new juce::DynamicObject();
         slot->setProperty ("name", entry.name);
         slot->setProperty ("voice", voiceHex::encode (entry.voice));
-        slot->setProperty ("reverb", (entry.switches & 1u) != 0);
-        slot->setProperty ("portamento", (entry.switches & 2u) != 0);
-        slot->setProperty ("sub", (int) ((entry.switches >> 2) & 3u));
+        const pss::SwitchWord switchWord { entry.switches };
+        slot->setProperty ("reverb", switchWord.reverb());
+        slot->setProperty ("portamento", switchWord.portamento());
+        slot->setProperty ("sub", switchWord.sub());
         slots.add (juce::var (slot));
     }
 

@@ -28,7 +28,7 @@ public:
     struct SlotVoice
     {
         pss::VoiceRecord voice;
-        std::uint32_t switches = 0; // bit 0 reverb, bit 1 portamento, bits 2-3 sub
+        std::uint32_t switches = 0; // a packed pss::SwitchWord
     };
 
     UserBank();
@@ -73,7 +73,7 @@ public:
     mutable juce::SpinLock lock;                     // guards the three arrays
     std::array<juce::String, kSlots> names;
     std::array<pss::VoiceRecord, kSlots> voices;
-    std::array<std::uint32_t, kSlots> switches {};  // bit 0 reverb, bit 1 portamento, bits 2-3 sub
+    std::array<std::uint32_t, kSlots> switches {};  // packed pss::SwitchWords
     std::atomic<int> revision { 0 };                 // bumped by every reload and save
 
 private:

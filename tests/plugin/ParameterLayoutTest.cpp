@@ -1,9 +1,12 @@
+#include "../ByteSweep.h"
 #include "FactoryBank.h"
 #include "PanelMapping.h"
 #include "ParameterText.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -190,6 +193,49 @@ TEST (PanelMapping, writesTouchOnlyTheirOwnBits)
         panel::write (v, c.index, c.value);
         EXPECT_EQ (v[(size_t) c.byte], c.after) << panel::kIds[(size_t) c.index];
         EXPECT_EQ (panel::read (v, c.index), c.value) << panel::kIds[(size_t) c.index];
+    }
+}
+
+TEST (PanelMapping, everyParameterReadsAndWritesItsByteByTheLayoutFormulas)
+{
+    struct Formula
+    {
+        int index;
+        int byte;
+        int maximum;
+        int (*read) (int b);
+        int (*write) (int b, int v);
+    };
+    auto level = [] (int b) { return std::max (0, 99 - (b & 0x7F)); };
+    auto storeLevel = [] (int b, int v) { return (b & 0x80) | ((99 - v) & 0x7F); };
+    const Formula formulas[] = {
+        { panel::freq1, 0, 15, [] (int b) { return b & 0x0F; }, [] (int b, int v) { return (b & 0xF0) | (v & 0x0F); } },
+        { panel::freq2, 1, 15, [] (int b) { return b & 0x0F; }, [] (int b, int v) { return (b & 0xF0) | (v & 0x0F); } },
+        { panel::modLevel, 2, 99, level, storeLevel },
+        { panel::totalLevel, 3, 99, level, storeLevel },
+        { panel::attack1, 6, 63, [] (int b) { return b & 0x3F; }, [] (int b, int v) { return (b & 0xC0) | (v & 0x3F); } },
+        { panel::attack2, 7, 63, [] (int b) { return b & 0x3F; }, [] (int b, int v) { return (b & 0xC0) | (v & 0x3F); } },
+        { panel::decay1, 10, 63, [] (int b) { return b & 0x3F; }, [] (int b, int v) { return (b & 0xC0) | (v & 0x3F); } },
+        { panel::decay2, 11, 63, [] (int b) { return b & 0x3F; }, [] (int b, int v) { return (b & 0xC0) | (v & 0x3F); } },
+        { panel::feedback, 14, 7, [] (int b) { return (b >> 3) & 7; }, [] (int b, int v) { return (b & 0xC7) | ((v << 3) & 0x38); } },
+    };
+    ASSERT_EQ (std::size (formulas), (size_t) panel::count);
+
+    pss::VoiceRecord background;
+    for (size_t i = 0; i < pss::VoiceRecord::kSize; ++i)
+        background[i] = (std::uint8_t) (29 * i + 3);
+
+    for (const auto& f : formulas)
+    {
+        SCOPED_TRACE (panel::kIds[(size_t) f.index]);
+        const auto sweep = ByteSweep::run (
+            background, (size_t) f.byte, f.maximum,
+            [&] (const pss::VoiceRecord& v) { return panel::read (v, f.index); },
+            [&] (pss::VoiceRecord& v, int value) { panel::write (v, f.index, value); },
+            f.read, f.write);
+        EXPECT_EQ (sweep.wrongReads, 0);
+        EXPECT_EQ (sweep.wrongWrites, 0);
+        EXPECT_EQ (sweep.otherBytesTouched, 0);
     }
 }
 

@@ -87,6 +87,58 @@ TEST_F (SynthPanelTest, theTableHasItsThirtyRowsInOrder)
     EXPECT_EQ (SynthPanel::deepRow (14), juce::Rectangle<float> (166, 69, 148, 19));
 }
 
+TEST_F (SynthPanelTest, everyFieldRowEditsExactlyItsBitsAndLinksItsPanelParameter)
+{
+    struct Layout { const char* label; int op; int byte; int shift; int width; int link; };
+    std::vector<Layout> layouts;
+    for (int op = 0; op < 2; ++op)
+    {
+        const Layout operatorRows[] = {
+            { "Frequency", op, 0 + op, 0, 4, 4 + op },
+            { "Coarse +600c", op, 8 + op, 6, 1, -1 },
+            { "Attack", op, 6 + op, 0, 6, 0 + op },
+            { "Decay 1", op, 8 + op, 0, 6, -1 },
+            { "Sustain level", op, 12 + op, 4, 4, -1 },
+            { "Decay 2", op, 10 + op, 0, 6, 2 + op },
+            { "Release", op, 12 + op, 0, 4, -1 },
+            { "Sustain rel.", op, 19 + op, 0, 4, -1 },
+            { "Rate scaling", op, 6 + op, 6, 2, -1 },
+            { "Level scale lo", op, 4 + op, 0, 4, -1 },
+            { "Level scale hi", op, 4 + op, 4, 4, -1 },
+            { "AM enable", op, 8 + op, 7, 1, -1 },
+        };
+        layouts.insert (layouts.end(), std::begin (operatorRows), std::end (operatorRows));
+    }
+    layouts.push_back ({ "Feedback", -1, 14, 3, 3, 6 });
+    layouts.push_back ({ "PM sens", -1, 15, 4, 3, -1 });
+    layouts.push_back ({ "AM sens", -1, 15, 0, 2, -1 });
+    layouts.push_back ({ "Vib delay", -1, 21, 0, 7, -1 });
+
+    pss::VoiceRecord background;
+    for (size_t i = 0; i < pss::VoiceRecord::kSize; ++i)
+        background[i] = (std::uint8_t) (53 * i + 7);
+
+    for (const auto& l : layouts)
+    {
+        SCOPED_TRACE (juce::String (l.label) + " op " + juce::String (l.op));
+        const auto& row = panel.rows[(size_t) rowIndex (l.label, l.op)];
+        const int mask = ((1 << l.width) - 1) << l.shift;
+        EXPECT_EQ (row.min, 0);
+        EXPECT_EQ (row.max, (1 << l.width) - 1);
+        EXPECT_EQ (row.link, l.link);
+        EXPECT_EQ (row.get (background), (background[(size_t) l.byte] & mask) >> l.shift);
+        for (int value = row.min; value <= row.max; ++value)
+        {
+            auto v = background;
+            row.set (v, value);
+            auto expected = background;
+            expected[(size_t) l.byte] = (std::uint8_t) ((background[(size_t) l.byte] & ~mask) | (value << l.shift));
+            ASSERT_EQ (v, expected) << value;
+            ASSERT_EQ (row.get (v), value);
+        }
+    }
+}
+
 TEST_F (SynthPanelTest, vibDelayMovesOneStepPerTwoUnitsAndAmEnableOnePerForty)
 {
     deep();

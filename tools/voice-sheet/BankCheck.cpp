@@ -1,6 +1,7 @@
 #include "BankCheck.h"
 
 #include "FactoryBank.h"
+#include "SwitchWord.h"
 #include "TechnoBank.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ namespace
 double BankCheck::expectedRatio (int bank, int slot)
 {
     const double ratio = voiceTable (bank)[(size_t) slot].pitchRatio;
-    const int sub = bank == 1 ? (pss::techno::kSwitches[(size_t) slot] >> 2) & 3 : 0;
+    const int sub = bank == 1 ? pss::SwitchWord (pss::techno::kSwitches[(size_t) slot]).sub() : 0;
     if (ratio <= 0 || sub == 0)
         return ratio;
     return std::min (ratio, 1.0 / (double) (1 << sub)); // the layer sits below the played note, not below the voice
@@ -83,7 +84,7 @@ void BankCheck::checkRecords (juce::StringArray& failures)
             const auto& v = record (bank, slot);
             if (! seen.insert (v.bytes).second)
                 failures.add (who (bank, slot) + ": the same 32 bytes as an earlier record");
-            if ((v[14] & 0x40) == 0)
+            if (v.get (pss::voice::outputEnable) == 0)
                 failures.add (who (bank, slot) + ": byte 14 bit 6 clear");
             if (v[16] != 0x9F || v[17] != 0x0B || v[18] != 0x2E)
                 failures.add (who (bank, slot) + ": bytes 16-18 are not 9F 0B 2E");
