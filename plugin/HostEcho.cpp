@@ -19,3 +19,17 @@ void HostEcho::post (int slot, int value)
         return;
     slots[(size_t) slot].store (((std::uint64_t) posting << 32) | (std::uint32_t) value);
 }
+
+std::array<int, HostEcho::count> HostEcho::valuesOf (int n, const pss::VoiceRecord& voice, pss::SwitchWord switches)
+{
+    std::array<int, count> values {};
+    values[HostEcho::voice] = n;
+    for (int i = 0; i < panel::count; ++i)
+        values[(size_t) (panelFirst + i)] = panel::read (voice, i);
+    values[vibrato] = panel::readVibrato (voice) ? 1 : 0;
+    values[sustain] = panel::readSustain (voice) ? 1 : 0;
+    values[reverb] = switches.reverb() ? 1 : 0;
+    values[portamento] = switches.portamento() ? 1 : 0;
+    values[sub] = switches.sub();
+    return values;
+}

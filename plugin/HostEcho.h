@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PanelMapping.h"
+#include "SwitchWord.h"
+#include "VoiceRecord.h"
 
 #include <array>
 #include <atomic>
@@ -32,6 +34,10 @@ public:
     };
 
     HostEcho();
+
+    // What each slot shows for voice number n: the number, the voice's panel values and
+    // its switches.
+    static std::array<int, count> valuesOf (int n, const pss::VoiceRecord& voice, pss::SwitchWord switches);
 
     // Any thread but the audio thread, before the handoff's parameter values are
     // set: from here on, values of earlier generations are stale. Returns the new

@@ -5,7 +5,7 @@
 #include "ParameterLayout.h"
 #include "PluginEditor.h"
 #include "SavedState.h"
-#include "TechnoBank.h"
+#include "VoiceBanks.h"
 #include "VoiceNumber.h"
 
 #include <cmath>
@@ -295,42 +295,10 @@ float PluginProcessor::softClip (float y)
     return std::copysign (0.7f + 0.3f * std::tanh ((magnitude - 0.7f) / 0.3f), y);
 }
 
-PluginProcessor::StoredVoice PluginProcessor::storedVoice (int n) const
-{
-    if (! voiceNumber::isValid (n))
-        return { pss::voice::initVoice(), 0 };
-
-    const auto slot = (size_t) voiceNumber::slot (n);
-    switch (voiceNumber::bank (n))
-    {
-        case voiceNumber::kFactory: return { pss::rom::kPresets[slot], 0 };
-        case voiceNumber::kTechno:  return { pss::techno::kPresets[slot], pss::techno::kSwitches[slot] };
-        default:
-        {
-            const auto user = userBank.slotVoice ((int) slot);
-            return { user.voice, user.switches };
-        }
-    }
-}
-
-std::array<int, HostEcho::count> PluginProcessor::echoValues (int n, const StoredVoice& voice)
-{
-    std::array<int, HostEcho::count> values {};
-    values[HostEcho::voice] = n;
-    for (int i = 0; i < panel::count; ++i)
-        values[(size_t) (HostEcho::panelFirst + i)] = panel::read (voice.record, i);
-    values[HostEcho::vibrato] = panel::readVibrato (voice.record) ? 1 : 0;
-    values[HostEcho::sustain] = panel::readSustain (voice.record) ? 1 : 0;
-    values[HostEcho::reverb] = (voice.switchWord & 1u) != 0 ? 1 : 0;
-    values[HostEcho::portamento] = (voice.switchWord & 2u) != 0 ? 1 : 0;
-    values[HostEcho::sub] = (int) ((voice.switchWord >> 2) & 3u);
-    return values;
-}
-
 void PluginProcessor::loadVoice (int n)
 {
-    const auto voice = storedVoice (n);
-    const auto values = echoValues (n, voice);
+    const auto voice = voiceBanks::stored (n, userBank);
+    const auto values = HostEcho::valuesOf (n, voice.record, voice.switches);
 
     workingVoice = voice.record;
     auto& fw = engine.firmware;
@@ -413,7 +381,8 @@ void PluginProcessor::setCurrentProgram (int index)
     // The host chooses a whole program: its number and the values of its voice arrive on the
     // host parameters together, as the program's own values rather than as later edits, and
     // no echo of an earlier voice may land on top of them.
-    const auto values = echoValues (index, storedVoice (index));
+    const auto voice = voiceBanks::stored (index, userBank);
+    const auto values = HostEcho::valuesOf (index, voice.record, voice.switches);
     const juce::ScopedLock sl (echoLock);
     const auto generation = outgoing.supersede();
     for (int slot = 0; slot < HostEcho::count; ++slot)
@@ -436,22 +405,7 @@ const juce::String PluginProcessor::getProgramName (int index)
 
 juce::String PluginProcessor::programName (int n) const
 {
-    static const char* const banks[] = { "Factory", "Techno/Electro", "User" };
-
-    juce::String name = "-";
-    if (voiceNumber::isValid (n))
-    {
-        const int slot = voiceNumber::slot (n);
-        switch (voiceNumber::bank (n))
-        {
-            case voiceNumber::kFactory: name = pss::rom::kPresetNames[(size_t) slot]; break;
-            case voiceNumber::kTechno:  name = pss::techno::kNames[(size_t) slot]; break;
-            default:                    name = userBank.name (slot); break;
-        }
-    }
-
-    const int bank = juce::jlimit (voiceNumber::kFactory, voiceNumber::kUser, voiceNumber::bank (n));
-    return juce::String (banks[bank]) + " " + juce::String (voiceNumber::slot (n)).paddedLeft ('0', 2) + " " + name;
+    return voiceBanks::programName (n, userBank);
 }
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -100,18 +100,6 @@ private:
 
     void timerCallback() override { handleAsyncUpdate(); }
 
-    // The record and switch word of voice number n: the INIT voice with no switches for an
-    // invalid number. A USER voice is copied under the bank's lock.
-    struct StoredVoice
-    {
-        pss::VoiceRecord record;
-        std::uint32_t switchWord = 0;
-    };
-    StoredVoice storedVoice (int n) const;
-
-    // The value each echo slot shows for a voice: its panel values and switches.
-    static std::array<int, HostEcho::count> echoValues (int n, const StoredVoice& voice);
-
     // Audio thread: plays voice number n (an invalid number plays the INIT voice) with its switches.
     void loadVoice (int n);
 
