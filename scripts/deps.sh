@@ -15,6 +15,8 @@ packages=(
     lilv-utils xvfb xauth x11-utils
     # plots of the measurement tools
     gnuplot-nox
+    # the Debian package: its dependencies computed, the package and the menu entry checked
+    dpkg-dev file lintian desktop-file-utils libxss1
 )
 
 missing=()
