@@ -18,19 +18,22 @@ file(MAKE_DIRECTORY "${CORVANE_PACKAGE_STAGING}")
 
 # The changelog names the version it releases; the project names it too, and they must agree.
 file(STRINGS "${CORVANE_PACKAGING_DIR}/changelog" changelog_head LIMIT_COUNT 1)
-if(NOT changelog_head MATCHES "^corvane \\(${PROJECT_VERSION}\\) ")
+string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
+if(NOT changelog_head MATCHES "^corvane \\(${version_pattern}\\) ")
     message(FATAL_ERROR "packaging/changelog starts with \"${changelog_head}\", "
                         "not with an entry for version ${PROJECT_VERSION}")
 endif()
 
 # Debian wants the changelog and the manual page compressed to the maximum, without a timestamp.
-foreach(source changelog corvane.1)
-    set(target "${source}.gz")
-    execute_process(COMMAND gzip -9 -n -c "${CORVANE_PACKAGING_DIR}/${source}"
-                    OUTPUT_FILE "${CORVANE_PACKAGE_STAGING}/${target}"
+# The manual page names the version in its footer.
+configure_file("${CORVANE_PACKAGING_DIR}/corvane.1" "${CORVANE_PACKAGE_STAGING}/corvane.1" @ONLY)
+foreach(source "${CORVANE_PACKAGING_DIR}/changelog" "${CORVANE_PACKAGE_STAGING}/corvane.1")
+    get_filename_component(name "${source}" NAME)
+    execute_process(COMMAND gzip -9 -n -c "${source}"
+                    OUTPUT_FILE "${CORVANE_PACKAGE_STAGING}/${name}.gz"
                     RESULT_VARIABLE gzip_result)
     if(NOT gzip_result EQUAL 0)
-        message(FATAL_ERROR "Could not compress packaging/${source}")
+        message(FATAL_ERROR "Could not compress ${source}")
     endif()
 endforeach()
 
