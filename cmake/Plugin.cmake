@@ -69,6 +69,14 @@ foreach(module Corvane_VST3 Corvane_LV2)
     target_include_directories(${module} BEFORE PRIVATE "${CMAKE_BINARY_DIR}/juce-patched")
 endforeach()
 
+# The shipped binaries resolve every symbol when they are loaded, so their relocations can be
+# made read-only at once (full RELRO), as Debian hardens its own packages.
+if(NOT CORVANE_SANITIZE)
+    foreach(binary Corvane_VST3 Corvane_LV2 Corvane_Standalone)
+        target_link_options(${binary} PRIVATE "LINKER:-z,relro,-z,now")
+    endforeach()
+endif()
+
 # clang links its sanitizer runtimes into executables only; a sanitized plug-in module finds
 # them in the host that loads it, so its link may not insist on resolving everything.
 if(CORVANE_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -19,6 +19,8 @@ packages=(
     ardour python3
     # plots of the measurement tools
     gnuplot-nox
+    # the Debian package: its dependencies computed, the package and the menu entry checked
+    dpkg-dev file lintian desktop-file-utils libxss1
 )
 
 missing=()

@@ -1,3 +1,5 @@
+#include "HostPaths.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -67,14 +69,14 @@ namespace
                 // LV2 plug-ins are found by URI among the bundles of the searched folders.
                 manager.addFormat (new juce::LV2PluginFormat());
                 format = manager.getFormat (0);
-                format->searchPathsForPlugins (juce::FileSearchPath (CORVANE_LV2_DIR), true, false);
+                format->searchPathsForPlugins (juce::FileSearchPath (hostPaths().lv2Folder), true, false);
                 identifier = CORVANE_LV2_URI;
             }
             else
             {
                 manager.addFormat (new juce::VST3PluginFormat());
                 format = manager.getFormat (0);
-                identifier = CORVANE_VST3_BUNDLE;
+                identifier = hostPaths().vst3Bundle;
             }
 
             juce::OwnedArray<juce::PluginDescription> found;
