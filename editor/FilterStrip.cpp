@@ -10,10 +10,6 @@ namespace
 const juce::Colour kScrew { 0xff2a2f3d };
 const juce::Colour kTrackOff { 0xff2d3242 };
 
-bool inside (juce::Rectangle<float> area, juce::Point<float> p)
-{
-    return p.x >= area.getX() && p.x < area.getRight() && p.y >= area.getY() && p.y < area.getBottom();
-}
 
 void setComplete (Bound& bound, float value)
 {
@@ -33,9 +29,9 @@ Bound& FilterStrip::sliderBound (int slider) const
 
 int FilterStrip::sliderAt (juce::Point<float> p) const
 {
-    if (inside (cutoffArea, p))
+    if (cutoffArea.contains (p))
         return 0;
-    if (inside (resonanceArea, p))
+    if (resonanceArea.contains (p))
         return 1;
     return -1;
 }
@@ -62,7 +58,7 @@ void FilterStrip::typeMenuResult (int result)
 void FilterStrip::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.position;
-    if (inside (typeButton, p))
+    if (typeButton.contains (p))
     {
         juce::Component::SafePointer<FilterStrip> strip (this);
         typeMenu().showMenuAsync (juce::PopupMenu::Options()
@@ -78,9 +74,9 @@ void FilterStrip::mouseDown (const juce::MouseEvent& e)
     if (! filterOn())
         return;
 
-    if (inside (lpfButton, p) || inside (hpfButton, p))
+    if (lpfButton.contains (p) || hpfButton.contains (p))
     {
-        setComplete (*model->filterMode, inside (lpfButton, p) ? 0.0f : 1.0f);
+        setComplete (*model->filterMode, lpfButton.contains (p) ? 0.0f : 1.0f);
         repaint();
         return;
     }
@@ -129,7 +125,7 @@ void FilterStrip::mouseMove (const juce::MouseEvent& e)
     const bool on = filterOn();
     if (on && sliderAt (e.position) >= 0)
         setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
-    else if (inside (typeButton, e.position) || (on && (inside (lpfButton, e.position) || inside (hpfButton, e.position))))
+    else if (typeButton.contains (e.position) || (on && (lpfButton.contains (e.position) || hpfButton.contains (e.position))))
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
     else
         setMouseCursor (juce::MouseCursor::NormalCursor);
@@ -179,7 +175,7 @@ void FilterStrip::paint (juce::Graphics& g)
     g.drawText ("AFTER THE SYNTH", juce::Rectangle<float> (52, 32, 140, 14), juce::Justification::centredLeft, false);
 
     // Type button.
-    const bool typeHovered = inside (typeButton, lastMouse) && isMouseOver();
+    const bool typeHovered = typeButton.contains (lastMouse) && isMouseOver();
     g.setColour (typeHovered ? theme::step3 : theme::step2);
     g.fillRoundedRectangle (typeButton, 3.0f);
     g.setColour (! on && ! typeHovered ? theme::rule : theme::blue);
@@ -222,7 +218,7 @@ void FilterStrip::paint (juce::Graphics& g)
     {
         const float x0 = 486.0f + 228.0f * (float) k;
         auto& bound = sliderBound (k);
-        const bool hovered = inside (k == 0 ? cutoffArea : resonanceArea, lastMouse) && isMouseOver();
+        const bool hovered = (k == 0 ? cutoffArea : resonanceArea).contains (lastMouse) && isMouseOver();
         if (on && (hovered || dragSlider == k))
         {
             g.setColour (theme::step2);

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "Theme.h"
+#include "VoiceNumber.h"
 
 #include <cmath>
 
@@ -27,7 +28,7 @@ PluginEditor::Content::Content (PluginProcessor& processor)
     };
 
     // The chart opens on the current voice's bank.
-    model.chartBank = juce::jlimit (0, 2, (int) std::lround (model.voice->value) / 100);
+    model.chartBank = voiceNumber::bank (model.voiceNumber());
 
     // Another instance may have saved the USER bank since this one last read it.
     processor.userBank.reload();

@@ -16,10 +16,6 @@ namespace
 const juce::Colour kRowCaption { 0xffcfd4e2 };
 const juce::Colour kNumberBox { 0xff3a4052 };
 
-bool inside (juce::Rectangle<float> area, juce::Point<float> p)
-{
-    return p.x >= area.getX() && p.x < area.getRight() && p.y >= area.getY() && p.y < area.getBottom();
-}
 
 using Row = SynthPanel::DeepRow;
 
@@ -139,7 +135,7 @@ juce::Rectangle<float> SynthPanel::waveButton (int op, int w)
 int SynthPanel::panelRowAt (juce::Point<float> p)
 {
     for (int r = 0; r < 9; ++r)
-        if (inside (panelRow (r), p))
+        if (panelRow (r).contains (p))
             return r;
     return -1;
 }
@@ -147,7 +143,7 @@ int SynthPanel::panelRowAt (juce::Point<float> p)
 int SynthPanel::deepRowAt (juce::Point<float> p)
 {
     for (int i = 0; i < 2 * kOperatorRows + 4; ++i)
-        if (inside (deepRow (i), p))
+        if (deepRow (i).contains (p))
             return i;
     return -1;
 }
@@ -208,9 +204,9 @@ void SynthPanel::randomise()
 void SynthPanel::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.position;
-    if (inside (panelTab, p) || inside (deepTab, p))
+    if (panelTab.contains (p) || deepTab.contains (p))
     {
-        model->deepPage = inside (deepTab, p);
+        model->deepPage = deepTab.contains (p);
         repaint();
         return;
     }
@@ -231,7 +227,7 @@ void SynthPanel::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (inside (randomButton, p))
+    if (randomButton.contains (p))
     {
         randomise();
         repaint();
@@ -240,7 +236,7 @@ void SynthPanel::mouseDown (const juce::MouseEvent& e)
 
     for (int op = 0; op < 2; ++op)
         for (int w = 0; w < 4; ++w)
-            if (inside (waveButton (op, w), p))
+            if (waveButton (op, w).contains (p))
             {
                 auto voice = model->processor->editBufferVoice();
                 voice.set (pss::voice::waveform, op, w);
@@ -303,7 +299,7 @@ void SynthPanel::mouseUp (const juce::MouseEvent&)
 void SynthPanel::mouseMove (const juce::MouseEvent& e)
 {
     bool changed = false;
-    if (model->deepPage && inside (randomButton, e.position) != inside (randomButton, lastMouse))
+    if (model->deepPage && randomButton.contains (e.position) != randomButton.contains (lastMouse))
         changed = true;
     lastMouse = e.position;
 
@@ -488,7 +484,7 @@ void SynthPanel::paintDeepPage (juce::Graphics& g, const pss::VoiceRecord& voice
             g.strokePath (waveIcon (area.getX(), w), juce::PathStrokeType (1.2f));
         }
 
-    const bool hovered = inside (randomButton, lastMouse) && isMouseOver();
+    const bool hovered = randomButton.contains (lastMouse) && isMouseOver();
     g.setColour (hovered ? theme::step3 : theme::step1);
     g.fillRoundedRectangle (randomButton, 3.0f);
     g.setColour (hovered ? theme::blue : theme::rule);

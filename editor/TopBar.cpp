@@ -88,10 +88,6 @@ const char* litSegments (juce::juce_wchar c)
     }
 }
 
-bool inside (juce::Rectangle<float> area, juce::Point<float> p)
-{
-    return p.x >= area.getX() && p.x < area.getRight() && p.y >= area.getY() && p.y < area.getBottom();
-}
 
 int mod100 (int n) { return ((n % 100) + 100) % 100; }
 
@@ -145,7 +141,7 @@ void TopBar::selectVoice (int n) { model->voice->attachment.setValueAsCompleteGe
 void TopBar::mouseMove (const juce::MouseEvent& e)
 {
     lastMouse = e.position;
-    setMouseCursor (inside (voiceBox, e.position) || inside (valueBox, e.position)
+    setMouseCursor (voiceBox.contains (e.position) || valueBox.contains (e.position)
                         ? juce::MouseCursor::UpDownResizeCursor
                         : juce::MouseCursor::NormalCursor);
     repaint();
@@ -158,14 +154,14 @@ void TopBar::mouseDown (const juce::MouseEvent& e)
     lastMouse = e.position;
     const auto p = e.position;
 
-    if (inside (voiceBox, p))
+    if (voiceBox.contains (p))
     {
         voiceDragging = true;
         voiceDragSteps = 0;
         return;
     }
     auto& focused = *model->panel[(size_t) juce::jlimit (0, 8, model->focusRow)];
-    if (inside (valueBox, p))
+    if (valueBox.contains (p))
     {
         dragBound = &focused;
         dragStart = focused.value;
@@ -175,13 +171,13 @@ void TopBar::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (inside (voiceDown, p))
+    if (voiceDown.contains (p))
         selectVoice (stepVoice (-1));
-    else if (inside (voiceUp, p))
+    else if (voiceUp.contains (p))
         selectVoice (stepVoice (1));
-    else if (inside (valueDown, p) || inside (valueUp, p))
+    else if (valueDown.contains (p) || valueUp.contains (p))
     {
-        const float step = inside (valueUp, p) ? 1.0f : -1.0f;
+        const float step = valueUp.contains (p) ? 1.0f : -1.0f;
         focused.attachment.setValueAsCompleteGesture (
             juce::jlimit (focused.min(), focused.max(), focused.value + step));
     }
@@ -217,7 +213,7 @@ void TopBar::mouseUp (const juce::MouseEvent&)
 
 void TopBar::drawButton (juce::Graphics& g, juce::Rectangle<float> area, const char* label) const
 {
-    const bool hovered = inside (area, lastMouse) && isMouseOver();
+    const bool hovered = area.contains (lastMouse) && isMouseOver();
     g.setColour (hovered && isMouseButtonDown() ? theme::blue : theme::step3);
     g.fillRoundedRectangle (area, 3.0f);
     g.setColour (hovered ? theme::blue : kButtonOutline);

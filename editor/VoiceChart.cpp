@@ -10,10 +10,6 @@ namespace editor
 namespace
 {
 
-bool inside (juce::Rectangle<float> area, juce::Point<float> p)
-{
-    return p.x >= area.getX() && p.x < area.getRight() && p.y >= area.getY() && p.y < area.getBottom();
-}
 
 juce::String twoDigits (int n) { return juce::String (n).paddedLeft ('0', 2); }
 
@@ -47,28 +43,23 @@ juce::Rectangle<float> VoiceChart::cell (int i)
 
 int VoiceChart::cellAt (juce::Point<float> p)
 {
-    for (int i = 0; i < 100; ++i)
-        if (inside (cell (i), p))
+    for (int i = 0; i < voiceNumber::kSlots; ++i)
+        if (cell (i).contains (p))
             return i;
     return -1;
 }
 
-bool VoiceChart::cellExists (int n)
-{
-    return n >= 0 && n < 300 && (n / 100 != 1 || n - 100 < pss::techno::kCount);
-}
-
 juce::String VoiceChart::cellName (int n) const
 {
-    if (! cellExists (n))
+    if (! voiceNumber::isValid (n))
         return "-";
-    return withoutNumber (model->processor->programName (n), n % 100).toUpperCase();
+    return withoutNumber (model->processor->programName (n), voiceNumber::slot (n)).toUpperCase();
 }
 
 int VoiceChart::currentUserSlot() const
 {
     const int v = model->voiceNumber();
-    return v >= 200 ? v - 200 : -1;
+    return voiceNumber::bank (v) == voiceNumber::kUser ? voiceNumber::slot (v) : -1;
 }
 
 juce::String VoiceChart::slotName (int slot) const
@@ -79,7 +70,7 @@ juce::String VoiceChart::slotName (int slot) const
 juce::String VoiceChart::proposedName() const
 {
     const int v = model->voiceNumber();
-    const auto name = withoutNumber (model->processor->programName (v), v % 100);
+    const auto name = withoutNumber (model->processor->programName (v), voiceNumber::slot (v));
     return name == UserBank::kInitName ? juce::String() : name.toUpperCase();
 }
 
@@ -203,10 +194,11 @@ void VoiceChart::answerSave (int result, int slot, const juce::String& name)
                                      juce::roundToInt (model->sub->value) };
     bank.store (k, name, voice, switches.packed());
 
-    if (model->voiceNumber() == 200 + k)
+    const int number = voiceNumber::number (voiceNumber::kUser, k);
+    if (model->voiceNumber() == number)
         processor.reloadRequested = true;
     auto* parameter = model->voice->parameter;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) (200 + k)));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) number));
     model->chartBank = 2;
     repaint();
 }
@@ -234,9 +226,10 @@ void VoiceChart::moveUserVoice (int slot, int delta)
     const int t = processor.userBank.move (slot, delta);
     if (t != slot)
     {
-        processor.pendingVoice = 200 + t;
+        const int number = voiceNumber::number (voiceNumber::kUser, t);
+        processor.pendingVoice = number;
         auto* parameter = model->voice->parameter;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) (200 + t)));
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) number));
     }
     repaint();
 }
@@ -245,21 +238,21 @@ void VoiceChart::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.position;
     for (int b = 0; b < 3; ++b)
-        if (inside (bankTabs[(size_t) b], p))
+        if (bankTabs[(size_t) b].contains (p))
         {
             model->chartBank = b;
             repaint();
             return;
         }
-    if (inside (saveButton, p))
+    if (saveButton.contains (p))
     {
         openSaveDialog();
         return;
     }
     if (const int i = cellAt (p); i >= 0)
     {
-        const int n = model->chartBank * 100 + i;
-        if (cellExists (n))
+        const int n = voiceNumber::number (model->chartBank, i);
+        if (voiceNumber::isValid (n))
         {
             auto& voice = *model->voice;
             voice.attachment.setValueAsCompleteGesture (juce::jlimit (voice.min(), voice.max(), (float) n));
@@ -270,16 +263,16 @@ void VoiceChart::mouseDown (const juce::MouseEvent& e)
     const int s = currentUserSlot();
     if (model->chartBank != 2 || s < 0)
         return;
-    if (inside (renameButton, p))
+    if (renameButton.contains (p))
         openRenameDialog (s);
-    else if (inside (deleteButton, p))
+    else if (deleteButton.contains (p))
     {
         if (slotName (s) != UserBank::kInitName)
             openDeleteDialog (s);
     }
-    else if (inside (moveUpButton, p))
+    else if (moveUpButton.contains (p))
         moveUserVoice (s, -1);
-    else if (inside (moveDownButton, p))
+    else if (moveDownButton.contains (p))
         moveUserVoice (s, 1);
 }
 
@@ -299,7 +292,7 @@ void VoiceChart::mouseExit (const juce::MouseEvent&)
 
 void VoiceChart::button (juce::Graphics& g, juce::Rectangle<float> area, const char* label, bool enabled) const
 {
-    const bool hovered = enabled && inside (area, lastMouse) && isMouseOver();
+    const bool hovered = enabled && area.contains (lastMouse) && isMouseOver();
     g.setColour (hovered ? theme::step3 : theme::step2);
     g.fillRoundedRectangle (area, 3.0f);
     g.setColour (hovered ? theme::blue : theme::rule);
@@ -325,7 +318,7 @@ void VoiceChart::paint (juce::Graphics& g)
     for (int b = 0; b < 3; ++b)
     {
         const auto area = bankTabs[(size_t) b];
-        g.setColour (b == bankShown || inside (area, lastMouse) ? theme::text : theme::textDim);
+        g.setColour (b == bankShown || area.contains (lastMouse) ? theme::text : theme::textDim);
         g.drawText (bankNames[(size_t) b], area, juce::Justification::centred, false);
         if (b == bankShown)
         {
@@ -337,12 +330,12 @@ void VoiceChart::paint (juce::Graphics& g)
     button (g, saveButton, "SAVE", true);
 
     const int voice = model->voiceNumber();
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < voiceNumber::kSlots; ++i)
     {
-        const int n = bankShown * 100 + i;
+        const int n = voiceNumber::number (bankShown, i);
         const auto area = cell (i);
-        const bool exists = cellExists (n);
-        const bool current = voice / 100 == bankShown && i == voice % 100;
+        const bool exists = voiceNumber::isValid (n);
+        const bool current = voiceNumber::bank (voice) == bankShown && i == voiceNumber::slot (voice);
         const bool hovered = i == hoverCell;
         if (current)
         {

@@ -39,9 +39,6 @@ public:
     static juce::Rectangle<float> cell (int i);
     static int cellAt (juce::Point<float>); // first cell containing the point, or -1
 
-    // Whether the global voice number n names a voice shown in the grid.
-    static bool cellExists (int n);
-
     // The name shown for global voice n: its program name without the bank and
     // number, upper-cased; "-" for a missing voice.
     juce::String cellName (int n) const;
