@@ -90,7 +90,10 @@ private:
 
     // The layer's contribution a (0 for a silent layer) added to the analog
     // stage's output x.
-    float mixSubLayer (float a, float x) const { return (a * subLevel) * 0.06175f + x; }
+    float mixSubLayer (float a, float x) const { return (a * subLevel) * kSubLayerScale + x; }
+
+    // Scales the layer's sum of carrier-level sines into the chip output's range (about -24 dB).
+    static constexpr float kSubLayerScale = 0.06175f;
 
     // nextChipSample() for a chip at rest, without the chip and the firmware.
     float restChipSample();

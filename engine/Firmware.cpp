@@ -16,6 +16,12 @@ namespace
     constexpr int modulatorOf (int c) { return (c >> 1) | ((c & 1) << 4); }
     constexpr int carrierOf (int c) { return modulatorOf (c) | 8; }
 
+    constexpr int kKeyOnRegister = 0x08; // pair k keyed off by writing k alone
+
+    // What the keyboard writes at start-up to registers the chip stores without sounding
+    // from them: address, value, in this order.
+    constexpr std::uint8_t kStartUpWrites[][2] = { { 0x17, 0x0B }, { 0x17, 0x9F }, { 0x16, 0x2E }, { 0x1E, 0x02 } };
+
     // Register bits that stand where the record keeps a field of the same meaning.
     constexpr int kOutputEnableBit = voice::fieldOf (voice::outputEnable).mask();
     constexpr int kReverbBit = voice::fieldOf (voice::reverbFlag).mask();
@@ -48,12 +54,10 @@ void Firmware::reset()
     lastPitch = -1;
 
     for (int k = 0; k < kChannels / 2; ++k)
-        write (0x08, k);
+        write (kKeyOnRegister, k);
 
-    write (0x17, 0x0B);
-    write (0x17, 0x9F);
-    write (0x16, 0x2E);
-    write (0x1E, 0x02);
+    for (const auto& [address, value] : kStartUpWrites)
+        write (address, value);
 
     for (int c = 0; c < kChannels; ++c)
     {
@@ -86,7 +90,7 @@ void Firmware::writeKeys (int pair)
 {
     const bool even = slots[std::size_t (2 * pair)].keyed;
     const bool odd = slots[std::size_t (2 * pair + 1)].keyed;
-    write (0x08, pair | (even ? 0x18 : 0) | (odd ? 0x60 : 0));
+    write (kKeyOnRegister, pair | (even ? 0x18 : 0) | (odd ? 0x60 : 0));
 }
 
 void Firmware::writeReleaseImage (int c, bool sustained)

@@ -3,10 +3,14 @@
 #include "LossTables.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
     constexpr int kControlInterval = 9; // oversampled samples per model update
+
+    // The DC blocker's corner, 8 Hz, as an angular frequency: its pole sits at 1 - 16 pi / rate.
+    constexpr double kDcBlockerRadiansPerSecond = 2.0 * std::numbers::pi * 8.0;
 
     // The recent input kept for priming the filtered path holds this many latencies: the
     // oversampler's two half-band stages together remember about two.
@@ -36,7 +40,7 @@ void VintageFilter::prepare (double hostRate, int maxBlockSize)
     logCutoff = std::log (cutoffTarget);
     smoothedResonance = resonanceTarget;
     smoothingCoeff = 1.0f - std::exp (-1.0f / ((float) sampleRate * 0.02f));
-    dcCoeff = (float) (-50.26548245743669 / hostRate) + 1.0f;
+    dcCoeff = (float) (-kDcBlockerRadiansPerSecond / hostRate) + 1.0f;
     dcLastInput = dcLastOutput = 0.0f;
     gain = makeupGain();
 }

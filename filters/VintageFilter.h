@@ -4,7 +4,6 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <bit>
 #include <memory>
 #include <vector>
 
@@ -78,7 +77,7 @@ private:
     int controlCountdown = 0;      // oversampled samples to the next model update
     bool lossCompensation = true;
     float dcLastInput = 0.0f, dcLastOutput = 0.0f;
-    float dcCoeff = std::bit_cast<float> (0x3F7FEC57u);
+    float dcCoeff = 0.9997f;       // pole of the DC blocker; prepare sets it for the host rate
     std::vector<float> dryDelay;   // the recent input, a ring; the dry path reads it a latency late
     size_t dryDelayIndex = 0;      // where the next input sample goes
     std::vector<float> primeScratch;
