@@ -11,7 +11,7 @@ packages=(
     libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libgl-dev
     # tests and benchmarks; clang and its runtimes for the sanitizer build and the fuzz targets
     googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-    # a real LV2 host's tools, the LV2 specification's validator, and a display server for the
+    # a real LV2 host's tools, the LV2 standard's validator, and a display server for the
     # standalone and editor tests
     lilv-utils lv2-dev sordi xvfb xauth x11-utils
     # a real DAW for the host-level tests (played headless through ardour7-lua), and the

@@ -230,17 +230,17 @@ namespace
     };
 } // namespace
 
-TEST (CircuitModelReference, the_wasp_on_ordinary_signals_is_untouched_by_its_allowance_and_close_to_its_plain_copy)
+TEST (CircuitModelReference, theWaspOnOrdinarySignalsIsUntouchedByItsAllowanceAndCloseToItsPlainCopy)
 {
     expectOrdinarySignalsUnchanged<dfl::WaspFilter, reference::wasp::WaspFilter> (dfl::RESONANCE_MAP_WASP, dfl::WaspFilter::kNodes);
 }
 
-TEST (CircuitModelReference, the_ms20_on_ordinary_signals_is_untouched_by_its_allowance_and_close_to_its_plain_copy)
+TEST (CircuitModelReference, theMs20OnOrdinarySignalsIsUntouchedByItsAllowanceAndCloseToItsPlainCopy)
 {
     expectOrdinarySignalsUnchanged<dfl::MS20Filter, reference::ms20::MS20Filter> (dfl::RESONANCE_MAP_MS20, 6);
 }
 
-TEST (CircuitModelReference, a_loud_bright_input_is_held_to_the_wasps_evaluation_allowance)
+TEST (CircuitModelReference, aLoudBrightInputIsHeldToTheWaspsEvaluationAllowance)
 {
     dfl::WaspFilter model;
     reference::wasp::WaspFilter ref;
@@ -282,7 +282,7 @@ TEST (CircuitModelReference, a_loud_bright_input_is_held_to_the_wasps_evaluation
     EXPECT_LT (peak, 1.25 * refPeak);           // the rationed solve keeps the level of the full one
 }
 
-TEST (CircuitModelReference, a_tighter_allowance_bounds_the_ms20s_iterations_and_keeps_its_loop_in_bounds)
+TEST (CircuitModelReference, aTighterAllowanceBoundsTheMs20sIterationsAndKeepsItsLoopInBounds)
 {
     // No ordinary input runs the MS-20's allowance down (the 20 kHz
     // oscillation needs about seven iterations a sample); a tighter one shows

@@ -25,7 +25,7 @@ dfl::DiodeLadderFilter makeFilter (double cutoff, double resonance, double mode 
 
 } // namespace
 
-TEST (DiodeLadderFilter, feedback_gain_follows_the_tables_below_the_critical_gain)
+TEST (DiodeLadderFilter, feedbackGainFollowsTheTablesBelowTheCriticalGain)
 {
     struct Case { double cutoff, resonance, k; };
     for (const Case c : { Case { 1000, 1.0, 16.931 },     // min(16.931, 0.98 x 20.754)
@@ -40,7 +40,7 @@ TEST (DiodeLadderFilter, feedback_gain_follows_the_tables_below_the_critical_gai
     }
 }
 
-TEST (DiodeLadderFilter, resonance_interpolates_between_the_table_columns)
+TEST (DiodeLadderFilter, resonanceInterpolatesBetweenTheTableColumns)
 {
     // The gain rises with the knob, and between knots it is the linear blend
     // of the two columns at the tapered knob position.
@@ -56,13 +56,13 @@ TEST (DiodeLadderFilter, resonance_interpolates_between_the_table_columns)
     EXPECT_NEAR (makeFilter (1000, 0.5).coefficients().k, expected, 1e-9);
 }
 
-TEST (DiodeLadderFilter, cutoffs_below_300_hz_still_set_the_integrator_gain)
+TEST (DiodeLadderFilter, cutoffsBelow300HzStillSetTheIntegratorGain)
 {
     const auto f = makeFilter (200, 0.5);
     EXPECT_NEAR (f.coefficients().g, 1.41421356237 * std::tan (std::numbers::pi * 200.0 / kRate), 1e-15);
 }
 
-TEST (DiodeLadderFilter, without_coupling_the_high_pass_taps_are_the_plain_binomial_set)
+TEST (DiodeLadderFilter, withoutCouplingTheHighPassTapsAreThePlainBinomialSet)
 {
     auto f = makeFilter (1000, 0.0);
     f.fbHighPassValue = 0.0;   // no feedback high-pass: A = 0
@@ -77,7 +77,7 @@ TEST (DiodeLadderFilter, without_coupling_the_high_pass_taps_are_the_plain_binom
     EXPECT_DOUBLE_EQ (c.tapO, 0.0);
 }
 
-TEST (DiodeLadderFilter, the_high_pass_taps_cancel_a_constant_for_any_coupling)
+TEST (DiodeLadderFilter, theHighPassTapsCancelAConstantForAnyCoupling)
 {
     // A constant input current u settles the linear ladder at nodes
     // 4u, 3u, 2u, u and the feedback node at u; the taps must sum to zero there.
@@ -93,7 +93,7 @@ TEST (DiodeLadderFilter, the_high_pass_taps_cancel_a_constant_for_any_coupling)
         }
 }
 
-TEST (DiodeLadderFilter, a_constant_input_gives_a_high_pass_output_decaying_to_zero)
+TEST (DiodeLadderFilter, aConstantInputGivesAHighPassOutputDecayingToZero)
 {
     for (double resonance : { 0.0, 1.0 })
     {
@@ -105,7 +105,7 @@ TEST (DiodeLadderFilter, a_constant_input_gives_a_high_pass_output_decaying_to_z
     }
 }
 
-TEST (DiodeLadderFilter, reset_then_silence_gives_exact_zeros)
+TEST (DiodeLadderFilter, resetThenSilenceGivesExactZeros)
 {
     for (double mode : { 0.0, 1.0 })
     {
@@ -120,7 +120,7 @@ TEST (DiodeLadderFilter, reset_then_silence_gives_exact_zeros)
     }
 }
 
-TEST (DiodeLadderFilter, a_non_finite_input_is_forgotten_on_the_next_sample)
+TEST (DiodeLadderFilter, aNonFiniteInputIsForgottenOnTheNextSample)
 {
     for (double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
         for (double mode : { 0.0, 1.0 })
@@ -138,7 +138,7 @@ TEST (DiodeLadderFilter, a_non_finite_input_is_forgotten_on_the_next_sample)
         }
 }
 
-TEST (DiodeLadderFilter, a_rate_that_is_not_positive_is_ignored)
+TEST (DiodeLadderFilter, aRateThatIsNotPositiveIsIgnored)
 {
     auto f = makeFilter (1000, 0.5);
     const double g = f.coefficients().g;
@@ -148,7 +148,7 @@ TEST (DiodeLadderFilter, a_rate_that_is_not_positive_is_ignored)
     EXPECT_EQ (f.coefficients().g, g);
 }
 
-TEST (DiodeLadderFilter, output_gain_follows_the_untapered_resonance_at_zero_drive)
+TEST (DiodeLadderFilter, outputGainFollowsTheUntaperedResonanceAtZeroDrive)
 {
     // At drive 0 the gain is the table's second column; the rows switch at
     // 0.6245 and 0.9235 and are interpolated in between.

@@ -31,7 +31,7 @@ struct LevelCase
 // capacitor takes its feedback away and the level dips by 0.2 dB. At full
 // resonance the MS-20 oscillates by itself, which leaves a small signal beside
 // the oscillation no steady level to measure.
-TEST (FilterLevels, pass_band_levels_follow_the_makeup_tables)
+TEST (FilterLevels, passBandLevelsFollowTheMakeupTables)
 {
     using K = FilterModelBank::Type;
     const LevelCase cases[] = {
@@ -59,7 +59,7 @@ TEST (FilterLevels, pass_band_levels_follow_the_makeup_tables)
             << ModelDrive::name (c.type) << (c.highPass ? " hp" : " lp") << ", resonance " << c.resonance;
 }
 
-TEST (FilterLevels, full_resonance_peaks_sit_at_the_cutoff)
+TEST (FilterLevels, fullResonancePeaksSitAtTheCutoff)
 {
     // Largest response on a fine grid around the cutoff, for each model.
     for (auto type : { FilterModelBank::moogLadder, FilterModelBank::tb303, FilterModelBank::sh101Filter })

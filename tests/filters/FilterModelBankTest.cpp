@@ -65,7 +65,7 @@ std::vector<float> playThenSwitch (Type first, Type second, bool everyModel)
 
 } // namespace
 
-TEST (FilterModelBank, a_model_switched_in_plays_as_if_it_had_followed_every_update)
+TEST (FilterModelBank, aModelSwitchedInPlaysAsIfItHadFollowedEveryUpdate)
 {
     // The Wasp and the MS-20 clear to the operating point of their cutoff, so an
     // idle model that missed the updates would start from the wrong one.
@@ -80,7 +80,7 @@ TEST (FilterModelBank, a_model_switched_in_plays_as_if_it_had_followed_every_upd
     }
 }
 
-TEST (FilterModelBank, an_update_sets_the_model_of_its_type_alone)
+TEST (FilterModelBank, anUpdateSetsTheModelOfItsTypeAlone)
 {
     for (int type = FilterModelBank::moogLadder; type < FilterModelBank::typeCount; ++type)
     {
@@ -97,7 +97,7 @@ TEST (FilterModelBank, an_update_sets_the_model_of_its_type_alone)
     }
 }
 
-TEST (FilterModelBank, tb303_coefficients_are_those_of_its_cutoff_and_resonance_set_one_at_a_time)
+TEST (FilterModelBank, tb303CoefficientsAreThoseOfItsCutoffAndResonanceSetOneAtATime)
 {
     // The reference sets the held cutoff and recomputes, then the resonance and
     // recomputes again; the bank computes once.

@@ -71,7 +71,7 @@ constexpr int kOneSecond = 176400;
 
 } // namespace
 
-TEST_P (FilterRobustness, silence_stays_silent_up_to_self_oscillation)
+TEST_P (FilterRobustness, silenceStaysSilentUpToSelfOscillation)
 {
     const float q = quietResonance();
     const Stats s = drive (type(), highPass(), kOneSecond / 2,
@@ -80,7 +80,7 @@ TEST_P (FilterRobustness, silence_stays_silent_up_to_self_oscillation)
     EXPECT_LE (s.peak, silenceFloor());
 }
 
-TEST_P (FilterRobustness, full_resonance_after_a_loud_burst_stays_bounded)
+TEST_P (FilterRobustness, fullResonanceAfterALoudBurstStaysBounded)
 {
     for (float cutoff : { 20.0f, 1000.0f, 20000.0f })
     {
@@ -99,7 +99,7 @@ TEST_P (FilterRobustness, full_resonance_after_a_loud_burst_stays_bounded)
     }
 }
 
-TEST_P (FilterRobustness, loud_inputs_give_a_bounded_output_without_runaway)
+TEST_P (FilterRobustness, loudInputsGiveABoundedOutputWithoutRunaway)
 {
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> noise (-10.0f, 10.0f);
@@ -120,7 +120,7 @@ TEST_P (FilterRobustness, loud_inputs_give_a_bounded_output_without_runaway)
             }
 }
 
-TEST_P (FilterRobustness, a_cutoff_swept_every_sample_across_the_audio_band_stays_bounded)
+TEST_P (FilterRobustness, aCutoffSweptEverySampleAcrossTheAudioBandStaysBounded)
 {
     std::mt19937 rng (9);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -141,7 +141,7 @@ TEST_P (FilterRobustness, a_cutoff_swept_every_sample_across_the_audio_band_stay
     }
 }
 
-TEST_P (FilterRobustness, denormal_range_inputs_stay_tiny_and_finite)
+TEST_P (FilterRobustness, denormalRangeInputsStayTinyAndFinite)
 {
     std::mt19937 rng (13);
     std::uniform_real_distribution<float> mantissa (-1.0f, 1.0f);

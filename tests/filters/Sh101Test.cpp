@@ -24,7 +24,7 @@ std::vector<float> render (Sh101State& s, const std::vector<float>& in, float cu
 
 } // namespace
 
-TEST (Sh101, without_resonance_a_small_dc_input_passes_the_low_pass_unchanged)
+TEST (Sh101, withoutResonanceASmallDcInputPassesTheLowPassUnchanged)
 {
     Sh101State s;
     float y = 0.0f;
@@ -34,7 +34,7 @@ TEST (Sh101, without_resonance_a_small_dc_input_passes_the_low_pass_unchanged)
     EXPECT_NEAR (y, 1.0e-3f, 1.0e-7f);
 }
 
-TEST (Sh101, the_high_pass_removes_dc_below_self_oscillation)
+TEST (Sh101, theHighPassRemovesDcBelowSelfOscillation)
 {
     for (float q : { 0.0f, 0.5f })
     {
@@ -46,7 +46,7 @@ TEST (Sh101, the_high_pass_removes_dc_below_self_oscillation)
     }
 }
 
-TEST (Sh101, cutoffs_above_045_of_the_rate_act_as_045_of_the_rate)
+TEST (Sh101, cutoffsAbove045OfTheRateActAs045OfTheRate)
 {
     std::mt19937 rng (11);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -62,7 +62,7 @@ TEST (Sh101, cutoffs_above_045_of_the_rate_act_as_045_of_the_rate)
     }
 }
 
-TEST (Sh101, tiny_stage_differences_use_the_plain_integrator_gain)
+TEST (Sh101, tinyStageDifferencesUseThePlainIntegratorGain)
 {
     // From silence every difference is 0: the stages must use g itself (the
     // secant T(v) / v would be 0 / 0), so one tiny step is the linear cascade.
@@ -74,14 +74,14 @@ TEST (Sh101, tiny_stage_differences_use_the_plain_integrator_gain)
     EXPECT_EQ (y, G * (G * (G * (G * x))));
 }
 
-TEST (Sh101, full_resonance_with_silence_stays_at_zero)
+TEST (Sh101, fullResonanceWithSilenceStaysAtZero)
 {
     Sh101State s;
     for (int n = 0; n < 44100; ++n)
         ASSERT_EQ (sh101Step (s, 0.0f, 1000.0f, 1.0f, kRate, false), 0.0f);
 }
 
-TEST (Sh101, full_resonance_rings_at_the_cutoff_after_an_impulse_and_stays_bounded)
+TEST (Sh101, fullResonanceRingsAtTheCutoffAfterAnImpulseAndStaysBounded)
 {
     Sh101State s;
     sh101Step (s, 1.0e-3f, 1000.0f, 1.0f, kRate, false);
@@ -103,7 +103,7 @@ TEST (Sh101, full_resonance_rings_at_the_cutoff_after_an_impulse_and_stays_bound
     EXPECT_LT (peak, 2.0f);
 }
 
-TEST (Sh101, clear_silences_the_ladder_but_leaves_the_last_outputs)
+TEST (Sh101, clearSilencesTheLadderButLeavesTheLastOutputs)
 {
     Sh101State s;
     for (int n = 0; n < 1000; ++n)
@@ -118,7 +118,7 @@ TEST (Sh101, clear_silences_the_ladder_but_leaves_the_last_outputs)
         ASSERT_EQ (sh101Step (s, 0.0f, 2000.0f, 0.9f, kRate, false), 0.0f);
 }
 
-TEST (Sh101, the_state_record_is_fourteen_zeroed_floats)
+TEST (Sh101, theStateRecordIsFourteenZeroedFloats)
 {
     static_assert (sizeof (Sh101State) == 14 * sizeof (float));
     const Sh101State s;

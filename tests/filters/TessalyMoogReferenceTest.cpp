@@ -346,7 +346,7 @@ std::vector<Scenario> scenarios()
 
 } // namespace
 
-TEST (TessalyMoogReference, the_fast_ladder_stays_within_the_last_bits_of_the_plain_one)
+TEST (TessalyMoogReference, theFastLadderStaysWithinTheLastBitsOfThePlainOne)
 {
     for (const Scenario& s : scenarios())
         for (float resonance : { 0.0f, 0.5f, 1.0f })
@@ -355,7 +355,7 @@ TEST (TessalyMoogReference, the_fast_ladder_stays_within_the_last_bits_of_the_pl
                     << s.name << ", resonance " << resonance << (highPass ? ", high pass" : ", low pass");
 }
 
-TEST (TessalyMoogReference, the_ladder_on_the_library_curve_is_bit_identical_and_with_more_newton_steps_close)
+TEST (TessalyMoogReference, theLadderOnTheLibraryCurveIsBitIdenticalAndWithMoreNewtonStepsClose)
 {
     for (const Scenario& s : scenarios())
     {

@@ -32,7 +32,7 @@ void setHighPass (TessalyMoog& f)
 
 } // namespace
 
-TEST (TessalyMoog, starts_at_1000_hz_with_resonance_one_tenth_in_low_pass)
+TEST (TessalyMoog, startsAt1000HzWithResonanceOneTenthInLowPass)
 {
     const TessalyMoog f (kRate);
     EXPECT_EQ (f.cutoff, 1000.0f);
@@ -44,13 +44,13 @@ TEST (TessalyMoog, starts_at_1000_hz_with_resonance_one_tenth_in_low_pass)
     EXPECT_EQ (f.outputMix[0] + f.outputMix[1] + f.outputMix[2] + f.outputMix[3], 0.0);
 }
 
-TEST (TessalyMoog, a_low_working_rate_caps_the_starting_cutoff)
+TEST (TessalyMoog, aLowWorkingRateCapsTheStartingCutoff)
 {
     const TessalyMoog f (2000.0f);
     EXPECT_EQ (f.cutoff, 900.0f);
 }
 
-TEST (TessalyMoog, cutoff_is_held_between_10_hz_and_045_of_the_rate)
+TEST (TessalyMoog, cutoffIsHeldBetween10HzAnd045OfTheRate)
 {
     struct Case { float in; float stored; };
     for (const Case c : { Case { 5.0f, 10.0f }, Case { -300.0f, 10.0f }, Case { 1000.0f, 1000.0f },
@@ -63,7 +63,7 @@ TEST (TessalyMoog, cutoff_is_held_between_10_hz_and_045_of_the_rate)
     }
 }
 
-TEST (TessalyMoog, the_corrected_cutoff_is_limited_to_049_of_the_rate)
+TEST (TessalyMoog, theCorrectedCutoffIsLimitedTo049OfTheRate)
 {
     TessalyMoog f (kRate);
     f.SetResonance (1.0f);
@@ -71,7 +71,7 @@ TEST (TessalyMoog, the_corrected_cutoff_is_limited_to_049_of_the_rate)
     EXPECT_NEAR (f.g, std::tan (0.49 * std::numbers::pi), 1e-9 * f.g);
 }
 
-TEST (TessalyMoog, resonance_sets_the_feedback_to_four_times_the_knob_and_keeps_the_cutoff)
+TEST (TessalyMoog, resonanceSetsTheFeedbackToFourTimesTheKnobAndKeepsTheCutoff)
 {
     TessalyMoog f (kRate);
     f.SetCutoff (2500.0f);
@@ -85,7 +85,7 @@ TEST (TessalyMoog, resonance_sets_the_feedback_to_four_times_the_knob_and_keeps_
     }
 }
 
-TEST (TessalyMoog, the_cutoff_correction_follows_the_resonance)
+TEST (TessalyMoog, theCutoffCorrectionFollowsTheResonance)
 {
     // Full resonance takes the cubic correction for full resonance, zero
     // resonance the other one, at the same stored cutoff.
@@ -101,7 +101,7 @@ TEST (TessalyMoog, the_cutoff_correction_follows_the_resonance)
     EXPECT_NEAR (b.g, std::tan (std::numbers::pi * pA * 10000.0 / kRate), 1e-12);
 }
 
-TEST (TessalyMoog, a_small_dc_input_comes_out_at_unity_below_full_resonance)
+TEST (TessalyMoog, aSmallDcInputComesOutAtUnityBelowFullResonance)
 {
     for (float r : { 0.0f, 0.5f, 0.9f })
     {
@@ -113,7 +113,7 @@ TEST (TessalyMoog, a_small_dc_input_comes_out_at_unity_below_full_resonance)
     }
 }
 
-TEST (TessalyMoog, at_full_resonance_a_small_dc_input_still_averages_to_unity)
+TEST (TessalyMoog, atFullResonanceASmallDcInputStillAveragesToUnity)
 {
     // k = 4 sits at the oscillation limit; the half-sample lag of the
     // anti-aliased input tips the loop into a faint limit cycle around the DC
@@ -131,7 +131,7 @@ TEST (TessalyMoog, at_full_resonance_a_small_dc_input_still_averages_to_unity)
     }
 }
 
-TEST (TessalyMoog, equal_successive_loop_inputs_take_the_midpoint_saturator)
+TEST (TessalyMoog, equalSuccessiveLoopInputsTakeTheMidpointSaturator)
 {
     TessalyMoog f (kRate);
     f.SetResonance (0.0f);   // k = 0: with zero states the loop input is x
@@ -150,7 +150,7 @@ TEST (TessalyMoog, equal_successive_loop_inputs_take_the_midpoint_saturator)
     }
 }
 
-TEST (TessalyMoog, the_antiderivative_quotient_matches_the_saturator_between_the_inputs)
+TEST (TessalyMoog, theAntiderivativeQuotientMatchesTheSaturatorBetweenTheInputs)
 {
     TessalyMoog f (kRate);
     f.SetResonance (0.0f);
@@ -165,7 +165,7 @@ TEST (TessalyMoog, the_antiderivative_quotient_matches_the_saturator_between_the
     }
 }
 
-TEST (TessalyMoog, the_high_pass_mix_removes_dc)
+TEST (TessalyMoog, theHighPassMixRemovesDc)
 {
     for (float r : { 0.0f, 0.5f, 1.0f })
     {
@@ -177,7 +177,7 @@ TEST (TessalyMoog, the_high_pass_mix_removes_dc)
     }
 }
 
-TEST (TessalyMoog, reset_then_silence_gives_exact_zeros)
+TEST (TessalyMoog, resetThenSilenceGivesExactZeros)
 {
     TessalyMoog f (kRate);
     f.SetCutoff (3000.0f);

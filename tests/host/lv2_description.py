@@ -4,7 +4,7 @@
 - Every parameter's scale points lie in its range and name the values the plug-in plays:
   the choice parameters' points are their indices with the choice texts, the switches' 0 Off
   and 1 On (a host offering "Moog" must send 1, which the plug-in reads as Moog).
-- lv2_validate (the LV2 specification's own validator) finds no undefined property and no
+- lv2_validate (the LV2 standard's own validator) finds no undefined property and no
   value out of range; the messages it still gives are the known ones listed below, each a
   choice of the framework's description writer that hosts rely on.
 
@@ -32,7 +32,7 @@ EXPECTED_POINTS = {
 }
 
 # What lv2_validate still reports, and why it stays:
-# - lv2:portProperty (enumeration, toggled) on parameters: the specification gives the property
+# - lv2:portProperty (enumeration, toggled) on parameters: the LV2 standard gives the property
 #   the domain lv2:Port, but it is how the framework marks its parameters' kind for hosts.
 # - doap:maintainer and doap:release on the plug-in: the validator does not load the DOAP
 #   vocabulary that makes an LV2 plug-in a doap:Project.
