@@ -165,6 +165,7 @@ void PluginProcessor::applyRestoredVoice()
 {
     engine.firmware.setVoice (workingVoice);
     voiceSelection.adopt (values.integer (*voiceParameter));
+    deferredVoice = -1;
     for (size_t i = 0; i < panelParameters.size(); ++i)
         seenPanel[i] = values.integer (*panelParameters[i]);
 
@@ -176,13 +177,14 @@ void PluginProcessor::applyRestoredVoice()
 
 void PluginProcessor::selectVoice()
 {
-    const int n = voiceSelection.numberToLoad (values.integer (*voiceParameter));
+    int n = voiceSelection.numberToLoad (values.integer (*voiceParameter));
     if (n < 0)
+        n = deferredVoice;
+    if (n < 0 || ! loadVoice (n))
         return;
 
     // The parameters still show the previous voice; when the echo brings the loaded values,
     // the panel edits and switches find them already in force.
-    loadVoice (n);
     markVoiceSettingsApplied();
 }
 
@@ -295,12 +297,17 @@ float PluginProcessor::softClip (float y)
     return std::copysign (0.7f + 0.3f * std::tanh ((magnitude - 0.7f) / 0.3f), y);
 }
 
-void PluginProcessor::loadVoice (int n)
+bool PluginProcessor::loadVoice (int n)
 {
-    const auto voice = voiceBanks::stored (n, userBank);
-    const auto values = HostEcho::valuesOf (n, voice.record, voice.switches);
+    // A USER slot that cannot be read without waiting is loaded at the next block instead.
+    const auto voice = voiceBanks::tryStored (n, userBank);
+    deferredVoice = voice ? -1 : n;
+    if (! voice)
+        return false;
 
-    workingVoice = voice.record;
+    const auto values = HostEcho::valuesOf (n, voice->record, voice->switches);
+
+    workingVoice = voice->record;
     auto& fw = engine.firmware;
     fw.setVoice (workingVoice);
     fw.setVibrato (values[HostEcho::vibrato] != 0);
@@ -312,6 +319,7 @@ void PluginProcessor::loadVoice (int n)
     // The number itself is shown by whoever chose it; the rest follows the voice.
     for (int slot = HostEcho::panelFirst; slot < HostEcho::count; ++slot)
         outgoing.post (slot, values[(size_t) slot]);
+    return true;
 }
 
 juce::RangedAudioParameter& PluginProcessor::echoTarget (int slot) const

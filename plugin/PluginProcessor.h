@@ -100,8 +100,10 @@ private:
 
     void timerCallback() override { handleAsyncUpdate(); }
 
-    // Audio thread: plays voice number n (an invalid number plays the INIT voice) with its switches.
-    void loadVoice (int n);
+    // Audio thread: plays voice number n (an invalid number plays the INIT voice) with its
+    // switches. False when its USER slot could not be read without waiting: the number is
+    // then kept in deferredVoice and loaded at the next block.
+    bool loadVoice (int n);
 
     // The parameter behind an echo slot.
     juce::RangedAudioParameter& echoTarget (int slot) const;
@@ -145,6 +147,7 @@ private:
     ParameterSnapshot values { *this }; // what the audio thread reads, once per block
 
     VoiceSelection voiceSelection { pendingVoice, reloadRequested }; // audio thread
+    int deferredVoice = -1;  // a voice whose load found the USER bank busy, or -1
     std::array<int, panel::count> seenPanel;  // last integer value seen of each panel parameter
     std::array<int, appliedCount> lastApplied; // last value handed to the firmware or engine
     HostEcho outgoing;

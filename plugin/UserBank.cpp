@@ -85,8 +85,8 @@ namespace
         return result;
     }
 
-    // About 100 microseconds of spinning; a holder that takes longer has been descheduled.
-    constexpr int kSpinsBeforeYielding = 4096;
+    // A few microseconds of spinning: far longer than any holder needs while it runs.
+    constexpr int kSpinsBeforeGivingUp = 64;
 
     inline void spinPause()
     {
@@ -286,23 +286,35 @@ std::array<juce::String, UserBank::kSlots> UserBank::nameList() const
 
 UserBank::SlotVoice UserBank::slotVoice (int slot) const
 {
-    if (! lock.tryEnter())
+    const auto i = (size_t) juce::jlimit (0, kSlots - 1, slot);
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return { voices[i], switches[i] };
+}
+
+std::optional<UserBank::SlotVoice> UserBank::trySlotVoice (int slot) const
+{
+    // Holders only copy or swap a slot, so the lock is normally free again within a fraction
+    // of a microsecond. A holder that takes longer has lost its processor, and waiting for it
+    // could cost a whole time slice: the caller is told to come back instead.
+    bool taken = lock.tryEnter();
+    if (! taken)
     {
-        // Holders only copy or swap slots, so the lock comes free within microseconds: spin for
-        // it rather than give the processor away, which could cost a whole time slice.
         const auto start = std::chrono::steady_clock::now();
-        bool taken = false;
-        for (int i = 0; i < kSpinsBeforeYielding && ! taken; ++i)
+        for (int i = 0; i < kSpinsBeforeGivingUp && ! taken; ++i)
         {
             spinPause();
             taken = lock.tryEnter();
         }
-        if (! taken)
-            lock.enter();
         const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
         auto longest = longestWaitNanos.load();
         while (waited > longest && ! longestWaitNanos.compare_exchange_weak (longest, waited)) {}
+        if (! taken)
+        {
+            ++refusals;
+            return std::nullopt;
+        }
     }
+
     const auto i = (size_t) juce::jlimit (0, kSlots - 1, slot);
     const SlotVoice copy { voices[i], switches[i] };
     lock.exit();

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 // The USER bank: 100 voices with names and switch words, kept in one JSON file
 // per user account and shared by every instance. The message thread reads and
@@ -56,12 +57,18 @@ public:
     juce::String name (int slot) const;
     std::array<juce::String, kSlots> nameList() const;
 
-    // A slot's voice and switch word; safe on the audio thread (no name is copied, nothing
-    // is allocated or freed). The slot is clamped to 0 to 99.
+    // A slot's voice and switch word (the slot clamped to 0 to 99), for any thread but the audio thread.
     SlotVoice slotVoice (int slot) const;
 
-    // The longest time slotVoice waited for the lock, in nanoseconds (for the tests).
+    // The same for the audio thread, which never waits for long: nothing when the lock did
+    // not come free within a few microseconds (its holder has lost its processor), and the
+    // caller tries again later. No name is copied, nothing is allocated or freed.
+    std::optional<SlotVoice> trySlotVoice (int slot) const;
+
+    // For the tests: the longest time trySlotVoice spun for the lock, in nanoseconds, and how
+    // often it gave up.
     std::int64_t longestLockWait() const { return longestWaitNanos.load(); }
+    int lockRefusals() const { return refusals.load(); }
 
     // The stored form of a typed name: trimmed, upper case, only the allowed
     // characters, at most 16 of them; "INIT" when nothing is left.
@@ -82,6 +89,7 @@ private:
     void swapIn (int slot, juce::String& name, const SlotVoice* voice);
 
     mutable std::atomic<std::int64_t> longestWaitNanos { 0 };
+    mutable std::atomic<int> refusals { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (UserBank)
 };

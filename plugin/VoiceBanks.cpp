@@ -7,22 +7,41 @@
 namespace voiceBanks
 {
 
-StoredVoice stored (int n, const UserBank& user)
+namespace
 {
-    if (! voiceNumber::isValid (n))
-        return { pss::voice::initVoice(), {} };
-
-    const auto slot = (size_t) voiceNumber::slot (n);
-    switch (voiceNumber::bank (n))
+    template <typename ReadUserSlot>
+    auto lookUp (int n, ReadUserSlot&& readUserSlot) -> decltype (readUserSlot (0))
     {
-        case voiceNumber::kFactory: return { pss::rom::kPresets[slot], {} };
-        case voiceNumber::kTechno:  return { pss::techno::kPresets[slot], pss::SwitchWord { pss::techno::kSwitches[slot] } };
-        default:
+        if (! voiceNumber::isValid (n))
+            return StoredVoice { pss::voice::initVoice(), {} };
+
+        const auto slot = (size_t) voiceNumber::slot (n);
+        switch (voiceNumber::bank (n))
         {
-            const auto copy = user.slotVoice ((int) slot);
-            return { copy.voice, pss::SwitchWord { copy.switches } };
+            case voiceNumber::kFactory: return StoredVoice { pss::rom::kPresets[slot], {} };
+            case voiceNumber::kTechno:  return StoredVoice { pss::techno::kPresets[slot], pss::SwitchWord { pss::techno::kSwitches[slot] } };
+            default:                    return readUserSlot ((int) slot);
         }
     }
+} // namespace
+
+StoredVoice stored (int n, const UserBank& user)
+{
+    return lookUp (n, [&user] (int slot)
+    {
+        const auto copy = user.slotVoice (slot);
+        return StoredVoice { copy.voice, pss::SwitchWord { copy.switches } };
+    });
+}
+
+std::optional<StoredVoice> tryStored (int n, const UserBank& user)
+{
+    return lookUp (n, [&user] (int slot) -> std::optional<StoredVoice>
+    {
+        if (const auto copy = user.trySlotVoice (slot))
+            return StoredVoice { copy->voice, pss::SwitchWord { copy->switches } };
+        return std::nullopt;
+    });
 }
 
 juce::String programName (int n, const UserBank& user)

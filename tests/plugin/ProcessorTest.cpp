@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -252,4 +253,42 @@ TEST (Processor, eventsBeyondTheBlockAreHandledAfterTheWholeBlock)
         ASSERT_EQ (x, 0.0f);
     const auto second = h.block();
     EXPECT_LT (firstNonSilent (second), second.size());
+}
+
+// The audio thread never waits for the USER bank: a USER voice whose slot is being changed on
+// the message thread at that moment (its lock held) plays from the next block on instead.
+TEST (Processor, aUserVoiceWhoseSlotIsBusyLoadsAtTheNextBlock)
+{
+    ProcessorHarness h;
+    auto marked = pss::voice::initVoice();
+    marked[24] = 0x5A;
+    h.processor.userBank.store (7, "BUSY", marked, 0);
+    h.block();
+    const auto before = h.processor.editBufferVoice();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (ProcessorHarness&)> choose;
+    };
+    const Case cases[] = {
+        { "the voice parameter", [] (ProcessorHarness& h) { h.set ("voice", 207.0f); h.block(); } },
+        { "a MIDI program change", [] (ProcessorHarness& h)
+          { h.set ("voice", 250.0f); h.block(); h.echo(); h.block (midiAt (juce::MidiMessage::programChange (1, 7), 100)); } },
+    };
+    for (const auto& c : cases)
+    {
+        h.set ("voice", 0.0f);
+        h.block();
+        h.echo();
+        {
+            const juce::SpinLock::ScopedLockType busy (h.processor.userBank.lock);
+            c.choose (h);
+            EXPECT_NE (h.processor.editBufferVoice(), marked) << c.name;
+        }
+        h.block();
+        EXPECT_EQ (h.processor.editBufferVoice(), marked) << c.name;
+    }
+    EXPECT_NE (before, marked);
+    h.processor.userBank.erase (7); // later tests in this process expect an empty bank
 }
