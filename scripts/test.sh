@@ -22,7 +22,7 @@ fi
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$jobs"
-"${run[@]}" ctest --test-dir "$build" --output-on-failure -j"$jobs"
+"${run[@]}" ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs"
 
 # The unit tests, the host tests (with the plug-ins they load) and the fuzz targets under
 # AddressSanitizer and UndefinedBehaviorSanitizer, built with clang (its libFuzzer drives the
@@ -35,11 +35,12 @@ cmake --build "$asan" -j"$jobs" --target corvane_engine_tests corvane_filter_tes
     corvane_fuzz_midi_file corvane_fuzz_vst3_state corvane_fuzz_lv2_state
 ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/tests/fuzz/host-leaks.supp" \
-    "${run[@]}" ctest --test-dir "$asan" --output-on-failure -j"$jobs" -L '^(unit|fuzz|host)$'
+    "${run[@]}" ctest --test-dir "$asan" --output-on-failure --no-tests=error -j"$jobs" \
+        -L '^(unit|threads|fuzz|host)$'
 
 # Everything the audio thread shares with other threads, under ThreadSanitizer.
 tsan="$root/build/tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=thread -DCORVANE_WITH_BENCH=OFF
 cmake --build "$tsan" -j"$jobs" --target corvane_plugin_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    "${run[@]}" ctest --test-dir "$tsan" --output-on-failure -j"$jobs" -L '^threads$'
+    "${run[@]}" ctest --test-dir "$tsan" --output-on-failure --no-tests=error -j"$jobs" -L '^threads$'
