@@ -25,8 +25,9 @@ namespace
         bool realtime;
     };
 
-    // One second of the audio thread loading a USER voice every block while this thread
-    // saves, renames and paints the chart.
+    // At least a second, 2000 blocks and 20 rounds (a sanitized build is slow to save) of the
+    // audio thread loading a USER voice every block while this thread saves, renames and
+    // paints the chart.
     StressResult stressTheBank()
     {
         ProcessorHarness h (48000.0, 64);
@@ -68,7 +69,7 @@ namespace
 
         int rounds = 0;
         const auto until = juce::Time::getMillisecondCounter() + 1000;
-        while (juce::Time::getMillisecondCounter() < until || loads.load() < 2000)
+        while (juce::Time::getMillisecondCounter() < until || loads.load() < 2000 || rounds < 20)
         {
             bank.save();
             bank.rename (rounds % 100, "SLOT " + juce::String (rounds));
@@ -99,7 +100,6 @@ TEST (LockWait, theAudioThreadNeverWaitsLongForTheUserBank)
         std::printf ("longest wait for the USER bank's lock: %.2f us over %d USER voice loads (%d put off to the "
                      "next block) and %d rounds of save, rename and paint; audio thread at %s priority\n",
                      r.longestWaitMicroseconds, r.loads, r.refusals, r.rounds, r.realtime ? "real-time" : "ordinary");
-        EXPECT_GT (r.rounds, 10);
         EXPECT_LT (r.refusals, r.loads / 100);
         shortest = std::min (shortest, r.longestWaitMicroseconds);
     }
