@@ -21,6 +21,7 @@ public:
         juce::Rectangle<float> { 236, 4, 46, 20 }
     };
     static inline const juce::Rectangle<float> saveButton { 514, 4, 64, 20 };
+    static inline const juce::Rectangle<float> shareButton { 444, 4, 64, 20 };
     static inline const juce::Rectangle<float> renameButton { 10, 370, 78, 22 };
     static inline const juce::Rectangle<float> deleteButton { 94, 370, 78, 22 };
     static inline const juce::Rectangle<float> moveUpButton { 178, 370, 78, 22 };
@@ -58,6 +59,22 @@ public:
     juce::AlertWindow* openSaveDialog();
     juce::AlertWindow* openRenameDialog (int slot);
     juce::AlertWindow* openDeleteDialog (int slot);
+
+    // SHARE: a menu to copy the voice to the clipboard as a voice line or paste one.
+    void openShareMenu();
+    enum ShareItem { copyItem = 1, pasteItem };
+    void share (int item);
+
+    // Puts the voice the editor plays on the clipboard as a voice line.
+    void copyVoice();
+
+    // Plays the voice line the text holds; refused text shows why in a message (when the chart
+    // has a parent to show it in) and changes nothing. Returns that message's text, or an
+    // empty string when the voice plays.
+    juce::String pasteVoice (const juce::String& text);
+
+    // A message with one OK button, shown like the dialogs.
+    juce::AlertWindow* openMessage (const juce::String& title, const juce::String& message);
 
     // What the dialogs do with their answer (1 confirms, anything else does nothing).
     void answerSave (int result, int slot, const juce::String& name);
