@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UserBankFile.h"
 #include "VoiceRecord.h"
 
 #include <juce_core/juce_core.h>
@@ -20,7 +21,7 @@
 class UserBank
 {
 public:
-    static constexpr int kSlots = 100;
+    static constexpr int kSlots = userBankFile::kSlots;
 
     // The name of an empty slot.
     static const juce::String kInitName;
@@ -42,6 +43,14 @@ public:
 
     // Writes all 100 slots, replacing the file atomically. A failed write leaves the old file.
     void save();
+
+    using Slot = userBankFile::Slot;
+
+    // A copy of every slot, taken one slot at a time under the lock.
+    std::array<Slot, kSlots> slots() const;
+
+    // Puts new contents in every slot (names cleaned) and saves.
+    void replaceAll (std::array<Slot, kSlots> contents);
 
     // Swaps a slot with its neighbour at slot + delta (reloading first, saving after);
     // returns the slot's new index, or the slot itself when the target is out of range.
