@@ -76,6 +76,17 @@ void PluginEditor::Content::poll()
 
 void PluginEditor::Content::paint (juce::Graphics& g) { g.fillAll (theme::step1); }
 
+bool PluginEditor::Content::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return files.size() == 1;
+}
+
+void PluginEditor::Content::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (files.size() == 1)
+        voiceChart.dropFile (juce::File (files[0]));
+}
+
 PluginEditor::PluginEditor (PluginProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       content (std::make_unique<Content> (owner))

@@ -32,11 +32,16 @@ public:
     static constexpr int kPollHz = 30;
 
     // The six panels, the model they share and the look of the dialogs they open.
-    class Content : public juce::Component
+    class Content : public juce::Component,
+                    public juce::FileDragAndDropTarget
     {
     public:
         explicit Content (PluginProcessor&);
         ~Content() override;
+
+        // One dropped file: a voice line is pasted, a bank file offered for import.
+        bool isInterestedInFileDrag (const juce::StringArray& files) override;
+        void filesDropped (const juce::StringArray& files, int x, int y) override;
 
         // The timer's three checks: keyboard lights, USER bank changes, voice edits.
         void poll();

@@ -192,44 +192,6 @@ juce::AlertWindow* VoiceChart::openMessage (const juce::String& title, const juc
     return show (std::move (window), [] (VoiceChart&, juce::AlertWindow&, int) {});
 }
 
-void VoiceChart::openShareMenu()
-{
-    juce::PopupMenu menu;
-    menu.addItem (copyItem, "Copy voice");
-    menu.addItem (pasteItem, "Paste voice");
-    juce::Component::SafePointer<VoiceChart> chart (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (
-                            localAreaToGlobal (shareButton.toNearestInt())),
-                        [chart] (int item)
-                        {
-                            if (chart != nullptr)
-                                chart->share (item);
-                        });
-}
-
-void VoiceChart::share (int item)
-{
-    if (item == copyItem)
-        copyVoice();
-    else if (item == pasteItem)
-        pasteVoice (juce::SystemClipboard::getTextFromClipboard());
-}
-
-void VoiceChart::copyVoice()
-{
-    juce::SystemClipboard::copyTextToClipboard (currentVoice (*model).format());
-}
-
-juce::String VoiceChart::pasteVoice (const juce::String& text)
-{
-    const auto problem = editor::pasteVoice (*model, text);
-    if (problem.isEmpty())
-        return {};
-    const auto message = "Nothing was pasted. " + problem;
-    openMessage ("Paste voice", message);
-    return message;
-}
-
 void VoiceChart::answerSave (int result, int slot, const juce::String& name)
 {
     if (result != 1)

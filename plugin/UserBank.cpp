@@ -76,17 +76,43 @@ std::array<UserBank::Slot, UserBank::kSlots> UserBank::slots() const
     return copy;
 }
 
-void UserBank::replaceAll (std::array<Slot, kSlots> contents)
+juce::File UserBank::backupFile()
 {
-    for (size_t i = 0; i < (size_t) kSlots; ++i)
+    return file().getSiblingFile ("User Bank backup.json");
+}
+
+bool UserBank::exportTo (const juce::File& target) const
+{
+    return userBankFile::write (target, slots());
+}
+
+std::optional<userBankFile::Contents> UserBank::readImport (const juce::File& source)
+{
+    auto contents = userBankFile::read (source);
+    if (! contents)
+        return std::nullopt;
+    for (const auto& slot : contents->slots)
+        if (slot)
+            return contents;
+    return std::nullopt;
+}
+
+bool UserBank::importSlots (const userBankFile::Contents& contents)
+{
+    reload();
+    if (! userBankFile::write (backupFile(), slots()))
+        return false;
+
+    for (size_t i = 0; i < contents.slots.size(); ++i)
     {
-        contents[i].name = cleanName (contents[i].name);
-        const juce::SpinLock::ScopedLockType sl (lock);
-        std::swap (names[i], contents[i].name);
-        voices[i] = contents[i].voice;
-        switches[i] = contents[i].switches;
+        if (! contents.slots[i])
+            continue;
+        auto name = contents.slots[i]->name;
+        const SlotVoice voice { contents.slots[i]->voice, contents.slots[i]->switches };
+        swapIn ((int) i, name, &voice);
     }
     save();
+    return true;
 }
 
 void UserBank::save()

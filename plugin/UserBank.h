@@ -49,8 +49,19 @@ public:
     // A copy of every slot, taken one slot at a time under the lock.
     std::array<Slot, kSlots> slots() const;
 
-    // Puts new contents in every slot (names cleaned) and saves.
-    void replaceAll (std::array<Slot, kSlots> contents);
+    // Sharing a whole bank. An export is a bank file like the bank's own. An import takes the
+    // readable slots of another bank file (the others keep what they hold) after keeping the
+    // bank as it was in backupFile(), beside the bank file, replacing the previous backup.
+    static juce::File backupFile();
+    bool exportTo (const juce::File& target) const;
+
+    // What an import would take from a file: nothing when it is not a bank file or holds no
+    // readable slot.
+    static std::optional<userBankFile::Contents> readImport (const juce::File& source);
+
+    // Reads the bank's own file again, writes the backup, puts the readable slots in place
+    // and saves. False, and nothing changed, when the backup could not be written.
+    bool importSlots (const userBankFile::Contents& contents);
 
     // Swaps a slot with its neighbour at slot + delta (reloading first, saving after);
     // returns the slot's new index, or the slot itself when the target is out of range.
