@@ -48,6 +48,9 @@ PluginEditor::Content::Content (PluginProcessor& processor)
     keyboard.setBounds (0, 664, 960, 163);
 
     setSize (kDesignWidth, kDesignHeight);
+
+    // Typed notes and the copy and paste keys arrive here from whichever panel has the focus.
+    setWantsKeyboardFocus (true);
 }
 
 PluginEditor::Content::~Content()
@@ -56,8 +59,30 @@ PluginEditor::Content::~Content()
     setLookAndFeel (nullptr);
 }
 
+bool PluginEditor::Content::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress ('c', juce::ModifierKeys::commandModifier, 0))
+    {
+        voiceChart.copyVoice();
+        return true;
+    }
+    if (key == juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0))
+    {
+        voiceChart.pasteVoice (juce::SystemClipboard::getTextFromClipboard());
+        return true;
+    }
+    return keyboard.typeKey (key);
+}
+
+bool PluginEditor::Content::keyStateChanged (bool)
+{
+    return keyboard.releaseTypedKeys();
+}
+
 void PluginEditor::Content::poll()
 {
+    // A key released while the editor had no focus sent it no key event.
+    keyboard.releaseTypedKeys();
     keyboard.showLit (keyboard.litFromState());
 
     auto& processor = *model.processor;

@@ -48,6 +48,11 @@ public:
 
         void paint (juce::Graphics&) override;
 
+        // Ctrl (Cmd) + C and V copy and paste the voice; letters play the keyboard. Any other
+        // key is left for the host.
+        bool keyPressed (const juce::KeyPress&) override;
+        bool keyStateChanged (bool isKeyDown) override;
+
         DialogLook look;
         editor::Model model;
         editor::TopBar topBar;
