@@ -47,6 +47,12 @@ PluginEditor::Content::Content (PluginProcessor& processor)
     filterStrip.setBounds (0, 600, 960, 64);
     keyboard.setBounds (0, 664, 960, 163);
 
+    controls = editor::makeFocusControls (model, voiceChart, synthPanel, effectsBar, filterStrip, keyboard);
+    for (auto& control : controls)
+        addChildComponent (*control);
+    for (auto& control : controls)
+        control->update();
+
     setSize (kDesignWidth, kDesignHeight);
 
     // Typed notes and the copy and paste keys arrive here from whichever panel has the focus.
@@ -84,6 +90,10 @@ void PluginEditor::Content::poll()
     // A key released while the editor had no focus sent it no key event.
     keyboard.releaseTypedKeys();
     keyboard.showLit (keyboard.litFromState());
+
+    // Controls of a page or bank that is not shown leave the Tab order.
+    for (auto& control : controls)
+        control->update();
 
     auto& processor = *model.processor;
     if (const int revision = processor.userBank.revision.load(); revision != lastBankRevision)

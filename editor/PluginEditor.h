@@ -3,6 +3,7 @@
 #include "DialogLook.h"
 #include "EffectsBar.h"
 #include "FilterStrip.h"
+#include "FocusControl.h"
 #include "KeyboardView.h"
 #include "Model.h"
 #include "SynthPanel.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class PluginProcessor;
 
@@ -61,6 +63,7 @@ public:
         editor::EffectsBar effectsBar;
         editor::FilterStrip filterStrip;
         editor::KeyboardView keyboard;
+        std::vector<std::unique_ptr<editor::FocusControl>> controls; // over the panels, for keys and assistive software
         std::array<std::uint8_t, 32> lastVoice {};
         int lastBankRevision = -1;
 

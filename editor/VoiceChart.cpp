@@ -245,7 +245,11 @@ void VoiceChart::moveUserVoice (int slot, int delta)
 
 void VoiceChart::mouseDown (const juce::MouseEvent& e)
 {
-    const auto p = e.position;
+    clickAt (e.position);
+}
+
+void VoiceChart::clickAt (juce::Point<float> p)
+{
     for (int b = 0; b < 3; ++b)
         if (bankTabs[(size_t) b].contains (p))
         {

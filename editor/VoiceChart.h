@@ -98,6 +98,9 @@ public:
     void answerRename (int result, int slot, const juce::String& name);
     void answerDelete (int result, int slot);
 
+    // What a click at a point in the chart does (the keyboard's presses come here too).
+    void clickAt (juce::Point<float>);
+
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;

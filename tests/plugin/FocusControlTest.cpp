@@ -1,0 +1,190 @@
+#include "EditorHelpers.h"
+#include "FocusControl.h"
+#include "PluginEditor.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace
+{
+
+using editor::FocusControl;
+
+struct FocusTest : ::testing::Test
+{
+    FocusControl& control (const juce::String& title)
+    {
+        for (auto& c : content.controls)
+            if (c->getTitle() == title)
+                return *c;
+        ADD_FAILURE() << "no control " << title;
+        return *content.controls.front();
+    }
+
+    bool key (FocusControl& c, int code) { return c.keyPressed (juce::KeyPress (code)); }
+
+    ProcessorHarness h;
+    PluginEditor editor { h.processor };
+    PluginEditor::Content& content = editor.getContent();
+};
+
+TEST_F (FocusTest, tabVisitsEveryShownControlInPanelOrder)
+{
+    auto traverser = content.createKeyboardFocusTraverser();
+    const auto reachable = traverser->getAllComponents (&content);
+
+    std::vector<juce::Component*> expected;
+    for (auto& c : content.controls)
+        if (c->isVisible())
+            expected.push_back (c.get());
+    std::vector<juce::Component*> visited;
+    for (auto* c : reachable)
+        if (dynamic_cast<FocusControl*> (c) != nullptr)
+            visited.push_back (c);
+    EXPECT_EQ (visited, expected);
+
+    // Tab from the first control walks them all in turn; Shift-Tab walks back.
+    juce::Component* at = expected.front();
+    for (size_t i = 1; i < expected.size(); ++i)
+    {
+        at = traverser->getNextComponent (at);
+        ASSERT_EQ (at, expected[i]) << i;
+    }
+    for (size_t i = expected.size() - 1; i > 0; --i)
+    {
+        at = traverser->getPreviousComponent (at);
+        ASSERT_EQ (at, expected[i - 1]) << i;
+    }
+
+    std::set<juce::String> titles;
+    for (auto* c : expected)
+        titles.insert (c->getTitle());
+    for (const auto* t : { "FACTORY bank", "Share", "Save to USER bank", "Voices", "Panel page", "Attack OP1", "Total level",
+                           "Vibrato", "Sub octave", "Volume", "Filter type", "Filter mode", "Cutoff", "Resonance", "Keyboard" })
+        EXPECT_EQ (titles.count (t), 1u) << t;
+}
+
+TEST_F (FocusTest, controlsOfHiddenPagesLeaveTheTabOrder)
+{
+    EXPECT_TRUE (control ("Attack OP1").isVisible());
+    EXPECT_FALSE (control ("Random").isVisible());
+    EXPECT_FALSE (control ("Rename").isVisible());
+
+    EXPECT_TRUE (key (control ("Deep edit page"), juce::KeyPress::returnKey));
+    content.model.chartBank = 2;
+    content.poll();
+    EXPECT_FALSE (control ("Attack OP1").isVisible());
+    EXPECT_TRUE (control ("Random").isVisible());
+    EXPECT_TRUE (control ("Rename").isVisible());
+}
+
+TEST_F (FocusTest, everyControlReportsRoleTitleAndValue)
+{
+    for (auto& c : content.controls)
+    {
+        const auto made = c->makeAccessibilityHandler();
+        auto* handler = made.get();
+        ASSERT_NE (handler, nullptr) << c->getTitle();
+        EXPECT_NE (handler->getRole(), juce::AccessibilityRole::unspecified) << c->getTitle();
+        EXPECT_TRUE (handler->getTitle().isNotEmpty());
+        auto* value = handler->getValueInterface();
+        ASSERT_NE (value, nullptr) << c->getTitle();
+        EXPECT_TRUE (value->getCurrentValueAsString().isNotEmpty()) << c->getTitle();
+    }
+
+    // Values follow the parameters.
+    h.set ("reverb", 1.0f);
+    EXPECT_EQ (control ("Reverb").makeAccessibilityHandler()->getValueInterface()->getCurrentValueAsString(),
+               h.param ("reverb").getCurrentValueAsText());
+    EXPECT_EQ (control ("Reverb").makeAccessibilityHandler()->getRole(), juce::AccessibilityRole::toggleButton);
+    EXPECT_EQ (control ("Cutoff").makeAccessibilityHandler()->getRole(), juce::AccessibilityRole::slider);
+    EXPECT_EQ (control ("Filter type").makeAccessibilityHandler()->getRole(), juce::AccessibilityRole::comboBox);
+}
+
+TEST_F (FocusTest, keysOperateTheControls)
+{
+    auto& reverb = control ("Reverb");
+    h.set ("reverb", 0.0f);
+    EXPECT_TRUE (key (reverb, juce::KeyPress::spaceKey));
+    EXPECT_EQ (h.get ("reverb"), 1.0f);
+    EXPECT_TRUE (key (reverb, juce::KeyPress::returnKey));
+    EXPECT_EQ (h.get ("reverb"), 0.0f);
+
+    auto& sub = control ("Sub octave");
+    h.set ("sub", 0.0f);
+    for (const float expected : { 1.0f, 2.0f, 0.0f })
+    {
+        key (sub, juce::KeyPress::spaceKey);
+        EXPECT_EQ (h.get ("sub"), expected) << "Space cycles the choices";
+    }
+
+    auto& attack = control ("Attack OP1");
+    h.set ("attack1", 20.0f);
+    const std::pair<int, float> moves[] = {
+        { juce::KeyPress::upKey, 21 }, { juce::KeyPress::rightKey, 22 }, { juce::KeyPress::downKey, 21 },
+        { juce::KeyPress::leftKey, 20 }, { juce::KeyPress::pageUpKey, 30 }, { juce::KeyPress::pageDownKey, 20 },
+        { juce::KeyPress::endKey, h.param ("attack1").getNormalisableRange().end },
+        { juce::KeyPress::homeKey, h.param ("attack1").getNormalisableRange().start },
+    };
+    for (const auto& [code, expected] : moves)
+    {
+        EXPECT_TRUE (key (attack, code));
+        EXPECT_EQ (h.get ("attack1"), expected) << code;
+    }
+
+    // Letters are not the control's: they go on to the editor (which plays them) and the host.
+    EXPECT_FALSE (attack.keyPressed (juce::KeyPress ('a', {}, 'a')));
+    EXPECT_FALSE (attack.keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+}
+
+TEST_F (FocusTest, theArrowsMoveTheVoiceChartsSelection)
+{
+    auto& voices = control ("Voices");
+    h.set ("voice", 5.0f);
+    content.model.chartBank = 0;
+    const std::pair<int, float> moves[] = {
+        { juce::KeyPress::downKey, 6 }, { juce::KeyPress::upKey, 5 }, { juce::KeyPress::rightKey, 25 },
+        { juce::KeyPress::leftKey, 5 }, { juce::KeyPress::pageDownKey, 25 }, { juce::KeyPress::endKey, 99 },
+        { juce::KeyPress::downKey, 99 }, { juce::KeyPress::homeKey, 0 }, { juce::KeyPress::upKey, 0 },
+    };
+    for (const auto& [code, expected] : moves)
+    {
+        EXPECT_TRUE (key (voices, code));
+        EXPECT_EQ (h.get ("voice"), expected) << code;
+    }
+
+    // In another bank the first arrow starts at that bank's first voice.
+    content.model.chartBank = 1;
+    key (voices, juce::KeyPress::downKey);
+    EXPECT_EQ (h.get ("voice"), 100.0f);
+}
+
+// Focus needs a window, which a display without a window manager cannot create; this runs on a
+// display prepared for it (CORVANE_TEST_PICTURES).
+TEST_F (FocusTest, aFocusedControlShowsARing)
+{
+    if (std::getenv ("CORVANE_TEST_PICTURES") == nullptr)
+        GTEST_SKIP() << "needs a display that can create windows";
+    auto& cutoff = control ("Cutoff");
+    const auto before = snapshot (content);
+
+    juce::Component window;
+    window.setSize (960, 827);
+    window.addAndMakeVisible (editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    cutoff.grabKeyboardFocus();
+    if (! cutoff.hasKeyboardFocus (false))
+        GTEST_SKIP() << "the display gives no window the focus";
+
+    const auto after = snapshot (content);
+    const auto ring = cutoff.getBounds().getTopLeft() + juce::Point<int> (1, cutoff.getHeight() / 2);
+    EXPECT_NE (after.getPixelAt (ring.x, ring.y), before.getPixelAt (ring.x, ring.y));
+    keepPicture (after, "focus-ring");
+    window.removeFromDesktop();
+}
+
+} // namespace
