@@ -30,6 +30,8 @@ KeyboardView::~KeyboardView()
     // The note-off would otherwise never come: no mouse-up reaches a destroyed view.
     if (held >= 0)
         state().noteOff (kChannel, kLowestNote + held, 0.0f);
+    for (const auto& t : typed)
+        state().noteOff (kChannel, t.note, 0.0f);
 }
 
 juce::MidiKeyboardState& KeyboardView::state() const { return model->processor->keyboardState; }

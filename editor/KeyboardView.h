@@ -34,7 +34,7 @@ public:
     };
 
     explicit KeyboardView (Model&);
-    ~KeyboardView() override; // releases a note the mouse still holds
+    ~KeyboardView() override; // releases the notes the mouse and the letters still hold
 
     // The key under a point in design units, or -1.
     int keyAt (juce::Point<float> position) const;

@@ -2,6 +2,9 @@
 #include "FocusControl.h"
 #include "PluginEditor.h"
 #include "ProcessorHarness.h"
+#include "VoiceHex.h"
+#include "VoiceLine.h"
+#include "VoiceSharing.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +188,30 @@ TEST_F (FocusTest, aFocusedControlShowsARing)
     EXPECT_NE (after.getPixelAt (ring.x, ring.y), before.getPixelAt (ring.x, ring.y));
     keepPicture (after, "focus-ring");
     window.removeFromDesktop();
+}
+
+
+TEST_F (FocusTest, theEditorCopiesAndPastesWithCtrlCAndVAndPlaysLetters)
+{
+    h.set ("voice", 17.0f);
+    h.block();
+    h.echo();
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    EXPECT_TRUE (content.keyPressed (juce::KeyPress ('c', ctrl, 0)));
+    const auto copied = VoiceLine::parse (juce::SystemClipboard::getTextFromClipboard());
+    ASSERT_TRUE (copied.line.has_value()) << copied.problem;
+    EXPECT_EQ (copied.line->format(), editor::currentVoice (content.model).format());
+
+    const juce::String hex (juce::String::repeatedString ("7e", 32));
+    juce::SystemClipboard::copyTextToClipboard ("corvane-voice/1 " + hex + " 02 FROM A FRIEND");
+    EXPECT_TRUE (content.keyPressed (juce::KeyPress ('v', ctrl, 0)));
+    h.block();
+    EXPECT_EQ (voiceHex::encode (h.processor.editBufferVoice()), hex);
+
+    EXPECT_TRUE (content.keyPressed (juce::KeyPress ('a', {}, 'a')));
+    EXPECT_TRUE (h.processor.keyboardState.isNoteOn (1, 60));
+    EXPECT_FALSE (content.keyPressed (juce::KeyPress ('q', {}, 'q')));
+    EXPECT_FALSE (content.keyPressed (juce::KeyPress (juce::KeyPress::F5Key)));
 }
 
 } // namespace
