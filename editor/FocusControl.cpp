@@ -215,6 +215,40 @@ std::vector<std::unique_ptr<FocusControl>> makeFocusControls (Model& model, Voic
         add (synth, SynthPanel::panelRow (r),
              juce::String (kPanelNames[(size_t) r]) + (op >= 0 ? " OP" + juce::String (op + 1) : juce::String()), a);
     }
+    // On the DEEP EDIT page: each operator's waveform, then every row (inverted rows step as shown).
+    for (int op = 0; op < 2; ++op)
+    {
+        FocusControl::Actions a;
+        a.role = juce::AccessibilityRole::comboBox;
+        a.value = [m, op] { return "wave " + juce::String (m->processor->editBufferVoice().waveform (op) + 1); };
+        a.step = [m, &synth, op] (int steps)
+        {
+            synth.setWaveform (op, juce::jlimit (0, 3, m->processor->editBufferVoice().waveform (op) + steps));
+        };
+        a.jump = [&synth, op] (bool end) { synth.setWaveform (op, end ? 3 : 0); };
+        a.press = [m, &synth, op] { synth.setWaveform (op, (m->processor->editBufferVoice().waveform (op) + 1) % 4); };
+        a.shown = [m] { return m->deepPage; };
+        add (synth, SynthPanel::waveButton (op, 0).getUnion (SynthPanel::waveButton (op, 3)), "Waveform OP" + juce::String (op + 1), a);
+    }
+    for (int i = 0; i < (int) synth.rows.size(); ++i)
+    {
+        const auto& row = synth.rows[(size_t) i];
+        FocusControl::Actions a;
+        a.role = juce::AccessibilityRole::slider;
+        const int sign = row.inverted ? -1 : 1;
+        a.value = [&synth, i, inverted = row.inverted]
+        {
+            const int v = synth.deepValue (i);
+            return juce::String (inverted ? 15 - v : v);
+        };
+        a.step = [&synth, i, sign] (int steps) { synth.setDeepValue (i, synth.deepValue (i) + sign * steps); };
+        a.jump = [&synth, i, sign, lo = row.min, hi = row.max] (bool end)
+        {
+            synth.setDeepValue (i, (end == (sign > 0)) ? hi : lo);
+        };
+        a.shown = [m] { return m->deepPage; };
+        add (synth, SynthPanel::deepRow (i), row.label + (row.op >= 0 ? " OP" + juce::String (row.op + 1) : juce::String()), a);
+    }
     {
         auto a = button ([] { return juce::String ("new random voice"); }, [&synth] { synth.randomise(); synth.repaint(); });
         a.shown = [m] { return m->deepPage; };

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <set>
 
 namespace
 {
 
 using editor::FocusControl;
+using editor::SynthPanel;
 
 struct FocusTest : ::testing::Test
 {
@@ -212,6 +214,41 @@ TEST_F (FocusTest, theEditorCopiesAndPastesWithCtrlCAndVAndPlaysLetters)
     EXPECT_TRUE (h.processor.keyboardState.isNoteOn (1, 60));
     EXPECT_FALSE (content.keyPressed (juce::KeyPress ('q', {}, 'q')));
     EXPECT_FALSE (content.keyPressed (juce::KeyPress (juce::KeyPress::F5Key)));
+}
+
+
+TEST_F (FocusTest, deepEditRowsAndWaveformsStepTheVoice)
+{
+    content.model.deepPage = true;
+    content.poll();
+
+    auto& synth = content.synthPanel;
+    for (int i = 0; i < (int) synth.rows.size(); ++i)
+    {
+        const auto& row = synth.rows[(size_t) i];
+        const auto title = row.label + (row.op >= 0 ? " OP" + juce::String (row.op + 1) : juce::String());
+        FocusControl* found = nullptr;
+        for (auto& c : content.controls)
+            if (c->getTitle() == title && c->isVisible() && c->getBounds() == SynthPanel::deepRow (i).translated (620, 108).getSmallestIntegerContainer())
+                found = c.get();
+        ASSERT_NE (found, nullptr) << title;
+
+        key (*found, juce::KeyPress::homeKey);
+        h.block();
+        const int lowest = synth.deepValue (i);
+        key (*found, juce::KeyPress::endKey);
+        h.block();
+        const int highest = synth.deepValue (i);
+        EXPECT_EQ (std::minmax (lowest, highest), std::minmax (row.min, row.max)) << title;
+        EXPECT_EQ (highest, row.inverted ? row.min : row.max) << title << ": End shows the highest value";
+    }
+
+    auto& wave = control ("Waveform OP2");
+    key (wave, juce::KeyPress::homeKey);
+    key (wave, juce::KeyPress::upKey);
+    key (wave, juce::KeyPress::upKey);
+    h.block();
+    EXPECT_EQ (h.processor.editBufferVoice().waveform (1), 2);
 }
 
 } // namespace
