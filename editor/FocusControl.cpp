@@ -6,6 +6,7 @@
 #include "PluginProcessor.h"
 #include "SynthPanel.h"
 #include "Theme.h"
+#include "TopBar.h"
 #include "VoiceChart.h"
 #include "VoiceNumber.h"
 
@@ -129,7 +130,7 @@ std::unique_ptr<juce::AccessibilityHandler> FocusControl::makeAccessibilityHandl
         juce::AccessibilityHandler::Interfaces { std::make_unique<ValueText> (actions.value) });
 }
 
-std::vector<std::unique_ptr<FocusControl>> makeFocusControls (Model& model, VoiceChart& chart, SynthPanel& synth,
+std::vector<std::unique_ptr<FocusControl>> makeFocusControls (Model& model, TopBar& top, VoiceChart& chart, SynthPanel& synth,
                                                               EffectsBar& effects, FilterStrip& filter, KeyboardView& keyboard)
 {
     std::vector<std::unique_ptr<FocusControl>> controls;
@@ -147,6 +148,26 @@ std::vector<std::unique_ptr<FocusControl>> makeFocusControls (Model& model, Voic
         return a;
     };
     auto* m = &model;
+
+    // The top bar: the voice number and the focused PANEL row's value, each with its - and +.
+    {
+        FocusControl::Actions a;
+        a.role = juce::AccessibilityRole::slider;
+        a.value = [m] { return m->processor->programName (m->voiceNumber()); };
+        a.step = [&top] (int steps) { top.stepVoiceBy (steps); };
+        add (top, TopBar::voiceBox.getUnion (TopBar::voiceUp), "Voice number", a);
+    }
+    {
+        FocusControl::Actions a;
+        a.role = juce::AccessibilityRole::slider;
+        a.value = [m]
+        {
+            const int row = juce::jlimit (0, 8, m->focusRow);
+            return TopBar::focusCaption (row) + " " + m->panel[(size_t) row]->parameter->getCurrentValueAsText();
+        };
+        a.step = [&top] (int steps) { top.stepFocusedValue (steps); };
+        add (top, TopBar::valueBox.getUnion (TopBar::valueUp), "Focused value", a);
+    }
 
     // The voice chart: bank tabs, SHARE, SAVE, the grid of voices and the USER buttons.
     for (int b = 0; b < 3; ++b)

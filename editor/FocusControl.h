@@ -11,6 +11,7 @@
 namespace editor
 {
 
+class TopBar;
 class VoiceChart;
 class SynthPanel;
 class EffectsBar;
@@ -72,7 +73,7 @@ private:
 
 // Every control of the editor's panels, placed over its area in the parent of the panels (whose
 // coordinates the panels' bounds are in), in reading order.
-std::vector<std::unique_ptr<FocusControl>> makeFocusControls (Model&, VoiceChart&, SynthPanel&, EffectsBar&,
+std::vector<std::unique_ptr<FocusControl>> makeFocusControls (Model&, TopBar&, VoiceChart&, SynthPanel&, EffectsBar&,
                                                               FilterStrip&, KeyboardView&);
 
 } // namespace editor

@@ -47,7 +47,7 @@ PluginEditor::Content::Content (PluginProcessor& processor)
     filterStrip.setBounds (0, 600, 960, 64);
     keyboard.setBounds (0, 664, 960, 163);
 
-    controls = editor::makeFocusControls (model, voiceChart, synthPanel, effectsBar, filterStrip, keyboard);
+    controls = editor::makeFocusControls (model, topBar, voiceChart, synthPanel, effectsBar, filterStrip, keyboard);
     for (auto& control : controls)
         addChildComponent (*control);
     for (auto& control : controls)

@@ -67,7 +67,7 @@ TEST_F (FocusTest, tabVisitsEveryShownControlInPanelOrder)
     std::set<juce::String> titles;
     for (auto* c : expected)
         titles.insert (c->getTitle());
-    for (const auto* t : { "FACTORY bank", "Share", "Save to USER bank", "Voices", "Panel page", "Attack OP1", "Total level",
+    for (const auto* t : { "Voice number", "Focused value", "FACTORY bank", "Share", "Save to USER bank", "Voices", "Panel page", "Attack OP1", "Total level",
                            "Vibrato", "Sub octave", "Volume", "Filter type", "Filter mode", "Cutoff", "Resonance", "Keyboard" })
         EXPECT_EQ (titles.count (t), 1u) << t;
 }
@@ -249,6 +249,24 @@ TEST_F (FocusTest, deepEditRowsAndWaveformsStepTheVoice)
     key (wave, juce::KeyPress::upKey);
     h.block();
     EXPECT_EQ (h.processor.editBufferVoice().waveform (1), 2);
+}
+
+
+TEST_F (FocusTest, theTopBarStepsTheVoiceAndTheFocusedValue)
+{
+    h.set ("voice", 10.0f);
+    auto& voice = control ("Voice number");
+    key (voice, juce::KeyPress::upKey);
+    EXPECT_EQ (h.get ("voice"), 11.0f);
+    key (voice, juce::KeyPress::pageDownKey);
+    EXPECT_EQ (h.get ("voice"), 1.0f);
+
+    content.model.focusRow = 6; // feedback
+    h.set ("feedback", 3.0f);
+    auto& value = control ("Focused value");
+    key (value, juce::KeyPress::upKey);
+    EXPECT_EQ (h.get ("feedback"), 4.0f);
+    EXPECT_TRUE (value.makeAccessibilityHandler()->getValueInterface()->getCurrentValueAsString().containsIgnoreCase ("feedback"));
 }
 
 } // namespace
