@@ -30,6 +30,8 @@ KeyboardView::~KeyboardView()
     // The note-off would otherwise never come: no mouse-up reaches a destroyed view.
     if (held >= 0)
         state().noteOff (kChannel, kLowestNote + held, 0.0f);
+    for (const auto& t : typed)
+        state().noteOff (kChannel, t.note, 0.0f);
 }
 
 juce::MidiKeyboardState& KeyboardView::state() const { return model->processor->keyboardState; }
@@ -66,6 +68,83 @@ void KeyboardView::play (int key)
     showLit (litFromState());
 }
 
+namespace
+{
+    // Semitones above the typed C, per character.
+    constexpr std::pair<char, int> kTypedKeys[] = {
+        { 'a', 0 }, { 'w', 1 }, { 's', 2 }, { 'e', 3 }, { 'd', 4 }, { 'f', 5 }, { 't', 6 }, { 'g', 7 },
+        { 'y', 8 }, { 'h', 9 }, { 'u', 10 }, { 'j', 11 }, { 'k', 12 }, { 'o', 13 }, { 'l', 14 }, { 'p', 15 },
+        { ';', 16 }, { '\'', 17 },
+    };
+    constexpr char kOctaveDown = 'z', kOctaveUp = 'x';
+    constexpr int kOctave = 12;
+
+    juce::juce_wchar characterOf (const juce::KeyPress& key)
+    {
+        const auto c = key.getTextCharacter() != 0 ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode();
+        return juce::CharacterFunctions::toLowerCase (c);
+    }
+} // namespace
+
+int KeyboardView::typedNote (juce::juce_wchar character) const
+{
+    for (const auto& [c, offset] : kTypedKeys)
+        if (character == (juce::juce_wchar) c)
+            return typedBase + offset;
+    return -1;
+}
+
+bool KeyboardView::typeKey (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (mods.isCommandDown() || mods.isCtrlDown() || mods.isAltDown())
+        return false;
+
+    const auto c = characterOf (key);
+    if (c == (juce::juce_wchar) kOctaveDown || c == (juce::juce_wchar) kOctaveUp)
+    {
+        const int base = juce::jlimit (kLowestTypedBase, kHighestTypedBase,
+                                       typedBase + (c == (juce::juce_wchar) kOctaveUp ? kOctave : -kOctave));
+        if (base != typedBase)
+        {
+            typedBase = base;
+            repaint();
+        }
+        return true;
+    }
+
+    const int note = typedNote (c);
+    if (note < 0)
+        return false;
+    // The system repeats a held key; the note is already sounding.
+    for (const auto& t : typed)
+        if (t.keyCode == key.getKeyCode())
+            return true;
+    typed.push_back ({ key.getKeyCode(), note });
+    state().noteOn (kChannel, note, kVelocity);
+    showLit (litFromState());
+    return true;
+}
+
+bool KeyboardView::releaseTypedKeys()
+{
+    bool released = false;
+    for (auto t = typed.begin(); t != typed.end();)
+    {
+        if (isKeyDown (t->keyCode))
+        {
+            ++t;
+            continue;
+        }
+        state().noteOff (kChannel, t->note, 0.0f);
+        t = typed.erase (t);
+        released = true;
+    }
+    if (released)
+        showLit (litFromState());
+    return released;
+}
+
 std::uint64_t KeyboardView::litFromState() const
 {
     std::uint64_t mask = 0;
@@ -99,6 +178,20 @@ void KeyboardView::paint (juce::Graphics& g)
                                                           b.getHeight() / kPixelsPerUnit / (float) key.image.getHeight())
                                 .translated (b.getX() / kPixelsPerUnit, b.getY() / kPixelsPerUnit);
         g.drawImageTransformed (key.image, placed);
+    }
+
+    // The keys the computer keyboard plays: a bar over them on the case, from its C to its top note.
+    const int first = typedBase - kLowestNote, last = juce::jmin (kKeys - 1, first + kTypedSpan);
+    if (first >= 0 && first < kKeys)
+    {
+        const float left = keys[(size_t) first].bounds.getX() / kPixelsPerUnit;
+        const float right = keys[(size_t) last].bounds.getRight() / kPixelsPerUnit;
+        g.setColour (theme::orange.withAlpha (0.8f));
+        g.fillRoundedRectangle (juce::Rectangle<float> (left + 2, kTypedBarY, right - left - 4, kTypedBarHeight), 1.5f);
+        g.setFont (theme::Fonts::get().panelSemi (10.0f));
+        g.drawText ("Z  " + juce::MidiMessage::getMidiNoteName (typedBase, true, true, 4) + "  X",
+                    juce::Rectangle<float> (left + 2, 0, right - left - 4, kTypedBarY),
+                    juce::Justification::centred, false);
     }
 }
 

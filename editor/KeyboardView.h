@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace editor
 {
@@ -32,7 +34,7 @@ public:
     };
 
     explicit KeyboardView (Model&);
-    ~KeyboardView() override; // releases a note the mouse still holds
+    ~KeyboardView() override; // releases the notes the mouse and the letters still hold
 
     // The key under a point in design units, or -1.
     int keyAt (juce::Point<float> position) const;
@@ -45,6 +47,31 @@ public:
 
     // Shows a new mask of lit keys; repaints only when it changed.
     void showLit (std::uint64_t mask);
+
+    // Playing from the computer keyboard, two rows of letters as most software instruments
+    // have them: A S D F G H J K L ; ' the white keys from the C at typedBase, W E T Y U O P
+    // the black keys between them; Z and X move that C an octave down or up. Letters with
+    // Ctrl, Alt or Cmd are left alone.
+    static constexpr int kDefaultTypedBase = 60;
+    static constexpr int kLowestTypedBase = 36, kHighestTypedBase = 72;
+    static constexpr int kTypedSpan = 17; // semitones from the C to the highest typed note
+    static constexpr float kTypedBarY = 12.0f, kTypedBarHeight = 3.0f; // the bar over the typed keys, design units
+
+    // The note a character plays at the current octave, or -1.
+    int typedNote (juce::juce_wchar character) const;
+
+    // A key went down: plays its note or shifts the octave. False when the key is not one of
+    // these, so that whoever else listens (the host) gets it.
+    bool typeKey (const juce::KeyPress&);
+
+    // Keys changed state: sends the note-off of every typed note whose key is no longer down.
+    // True when it released any.
+    bool releaseTypedKeys();
+
+    // Whether a key code is down now; the system's answer unless replaced.
+    std::function<bool (int keyCode)> isKeyDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
+
+    int typedBase = kDefaultTypedBase;
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -59,6 +86,13 @@ public:
 
 private:
     juce::MidiKeyboardState& state() const;
+
+    struct Typed
+    {
+        int keyCode;
+        int note;
+    };
+    std::vector<Typed> typed; // keys down and the notes they play
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyboardView)
 };

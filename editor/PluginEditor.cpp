@@ -47,7 +47,16 @@ PluginEditor::Content::Content (PluginProcessor& processor)
     filterStrip.setBounds (0, 600, 960, 64);
     keyboard.setBounds (0, 664, 960, 163);
 
+    controls = editor::makeFocusControls (model, topBar, voiceChart, synthPanel, effectsBar, filterStrip, keyboard);
+    for (auto& control : controls)
+        addChildComponent (*control);
+    for (auto& control : controls)
+        control->update();
+
     setSize (kDesignWidth, kDesignHeight);
+
+    // Typed notes and the copy and paste keys arrive here from whichever panel has the focus.
+    setWantsKeyboardFocus (true);
 }
 
 PluginEditor::Content::~Content()
@@ -56,9 +65,35 @@ PluginEditor::Content::~Content()
     setLookAndFeel (nullptr);
 }
 
+bool PluginEditor::Content::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress ('c', juce::ModifierKeys::commandModifier, 0))
+    {
+        voiceChart.copyVoice();
+        return true;
+    }
+    if (key == juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0))
+    {
+        voiceChart.pasteVoice (juce::SystemClipboard::getTextFromClipboard());
+        return true;
+    }
+    return keyboard.typeKey (key);
+}
+
+bool PluginEditor::Content::keyStateChanged (bool)
+{
+    return keyboard.releaseTypedKeys();
+}
+
 void PluginEditor::Content::poll()
 {
+    // A key released while the editor had no focus sent it no key event.
+    keyboard.releaseTypedKeys();
     keyboard.showLit (keyboard.litFromState());
+
+    // Controls of a page or bank that is not shown leave the Tab order.
+    for (auto& control : controls)
+        control->update();
 
     auto& processor = *model.processor;
     if (const int revision = processor.userBank.revision.load(); revision != lastBankRevision)
@@ -75,6 +110,17 @@ void PluginEditor::Content::poll()
 }
 
 void PluginEditor::Content::paint (juce::Graphics& g) { g.fillAll (theme::step1); }
+
+bool PluginEditor::Content::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return files.size() == 1;
+}
+
+void PluginEditor::Content::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (files.size() == 1)
+        voiceChart.dropFile (juce::File (files[0]));
+}
 
 PluginEditor::PluginEditor (PluginProcessor& owner)
     : juce::AudioProcessorEditor (owner),

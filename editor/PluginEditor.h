@@ -3,6 +3,7 @@
 #include "DialogLook.h"
 #include "EffectsBar.h"
 #include "FilterStrip.h"
+#include "FocusControl.h"
 #include "KeyboardView.h"
 #include "Model.h"
 #include "SynthPanel.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class PluginProcessor;
 
@@ -32,16 +34,26 @@ public:
     static constexpr int kPollHz = 30;
 
     // The six panels, the model they share and the look of the dialogs they open.
-    class Content : public juce::Component
+    class Content : public juce::Component,
+                    public juce::FileDragAndDropTarget
     {
     public:
         explicit Content (PluginProcessor&);
         ~Content() override;
 
+        // One dropped file: a voice line is pasted, a bank file offered for import.
+        bool isInterestedInFileDrag (const juce::StringArray& files) override;
+        void filesDropped (const juce::StringArray& files, int x, int y) override;
+
         // The timer's three checks: keyboard lights, USER bank changes, voice edits.
         void poll();
 
         void paint (juce::Graphics&) override;
+
+        // Ctrl (Cmd) + C and V copy and paste the voice; letters play the keyboard. Any other
+        // key is left for the host.
+        bool keyPressed (const juce::KeyPress&) override;
+        bool keyStateChanged (bool isKeyDown) override;
 
         DialogLook look;
         editor::Model model;
@@ -51,6 +63,7 @@ public:
         editor::EffectsBar effectsBar;
         editor::FilterStrip filterStrip;
         editor::KeyboardView keyboard;
+        std::vector<std::unique_ptr<editor::FocusControl>> controls; // over the panels, for keys and assistive software
         std::array<std::uint8_t, 32> lastVoice {};
         int lastBankRevision = -1;
 

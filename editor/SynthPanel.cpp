@@ -161,6 +161,33 @@ int SynthPanel::deepValue (int i) const
     return row.get (model->processor->editBufferVoice());
 }
 
+void SynthPanel::setDeepValue (int i, int value)
+{
+    const auto& row = rows[(size_t) i];
+    const int v = juce::jlimit (row.min, row.max, value);
+    if (row.link >= 0)
+    {
+        auto& bound = *model->panel[(size_t) row.link];
+        bound.attachment.setValueAsCompleteGesture (juce::jlimit (bound.min(), bound.max(), (float) v));
+        return;
+    }
+    auto voice = model->processor->editBufferVoice();
+    if (row.get (voice) == v)
+        return;
+    row.set (voice, v);
+    pushChanges (voice);
+    repaint();
+}
+
+void SynthPanel::setWaveform (int op, int waveform)
+{
+    auto voice = model->processor->editBufferVoice();
+    voice.set (pss::voice::waveform, op, waveform);
+    const int index = pss::voice::fieldOf (pss::voice::waveform).index (op);
+    model->processor->pushVoiceEdit (index, voice[(size_t) index]);
+    repaint();
+}
+
 void SynthPanel::pushChanges (const pss::VoiceRecord& changed)
 {
     const auto current = model->processor->editBufferVoice();
@@ -238,11 +265,7 @@ void SynthPanel::mouseDown (const juce::MouseEvent& e)
         for (int w = 0; w < 4; ++w)
             if (waveButton (op, w).contains (p))
             {
-                auto voice = model->processor->editBufferVoice();
-                voice.set (pss::voice::waveform, op, w);
-                const int index = pss::voice::fieldOf (pss::voice::waveform).index (op);
-                model->processor->pushVoiceEdit (index, voice[(size_t) index]);
-                repaint();
+                setWaveform (op, w);
                 return;
             }
 

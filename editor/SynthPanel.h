@@ -56,6 +56,13 @@ public:
     // The value a deep row shows (before inversion): the linked parameter or the voice's field.
     int deepValue (int i) const;
 
+    // Sets deep row i (clamped to its range) as a drag would: the linked parameter, or the
+    // voice's field through the edit ring.
+    void setDeepValue (int i, int value);
+
+    // Sets an operator's waveform (0 to 3), as a click on its button does.
+    void setWaveform (int op, int waveform);
+
     // Replaces the voice-sourced bytes with bytes of random stock voices, keeps
     // the carrier audible and updates the PANEL parameters to match.
     void randomise();

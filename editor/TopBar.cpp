@@ -176,11 +176,20 @@ void TopBar::mouseDown (const juce::MouseEvent& e)
     else if (voiceUp.contains (p))
         selectVoice (stepVoice (1));
     else if (valueDown.contains (p) || valueUp.contains (p))
-    {
-        const float step = valueUp.contains (p) ? 1.0f : -1.0f;
-        focused.attachment.setValueAsCompleteGesture (
-            juce::jlimit (focused.min(), focused.max(), focused.value + step));
-    }
+        stepFocusedValue (valueUp.contains (p) ? 1 : -1);
+    repaint();
+}
+
+void TopBar::stepVoiceBy (int d)
+{
+    selectVoice (stepVoice (d));
+    repaint();
+}
+
+void TopBar::stepFocusedValue (int d)
+{
+    auto& focused = *model->panel[(size_t) juce::jlimit (0, 8, model->focusRow)];
+    focused.attachment.setValueAsCompleteGesture (juce::jlimit (focused.min(), focused.max(), focused.value + (float) d));
     repaint();
 }
 

@@ -35,6 +35,11 @@ public:
     // True for the numbers that name a voice: FACTORY and USER, and TECHNO/ELECTRO up to its count.
     static bool voiceExists (int n);
 
+    // What the - and + buttons do: the voice d existing voices on within its bank, and the
+    // focused PANEL row's value d steps on.
+    void stepVoiceBy (int d);
+    void stepFocusedValue (int d);
+
     void paint (juce::Graphics&) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;

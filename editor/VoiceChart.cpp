@@ -4,6 +4,7 @@
 #include "SwitchWord.h"
 #include "Theme.h"
 #include "VoiceNumber.h"
+#include "VoiceSharing.h"
 
 namespace editor
 {
@@ -96,6 +97,7 @@ std::unique_ptr<juce::AlertWindow> VoiceChart::makeDialog (const juce::String& t
     auto window = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon);
     // Buttons are added by show(), after any fields, so they sit below them.
     window->getProperties().set ("confirm", confirm);
+    window->getProperties().set ("message", message); // the window keeps its text to itself
     return window;
 }
 
@@ -107,7 +109,8 @@ juce::AlertWindow* VoiceChart::show (std::unique_ptr<juce::AlertWindow> window,
         return nullptr;
 
     window->addButton (window->getProperties()["confirm"].toString(), 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    if (! window->getProperties()["noCancel"])
+        window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     auto* w = window.release();
     parent->addAndMakeVisible (w);
@@ -180,6 +183,15 @@ juce::AlertWindow* VoiceChart::openDeleteDialog (int slot)
                  [slot] (VoiceChart& chart, juce::AlertWindow&, int result) { chart.answerDelete (result, slot); });
 }
 
+juce::AlertWindow* VoiceChart::openMessage (const juce::String& title, const juce::String& message)
+{
+    if (getParentComponent() == nullptr)
+        return nullptr;
+    auto window = makeDialog (title, message, "OK");
+    window->getProperties().set ("noCancel", true);
+    return show (std::move (window), [] (VoiceChart&, juce::AlertWindow&, int) {});
+}
+
 void VoiceChart::answerSave (int result, int slot, const juce::String& name)
 {
     if (result != 1)
@@ -188,11 +200,8 @@ void VoiceChart::answerSave (int result, int slot, const juce::String& name)
     auto& bank = processor.userBank;
     const int k = juce::jlimit (0, UserBank::kSlots - 1, slot);
 
-    auto isOn = [] (const Bound& b) { return juce::roundToInt (b.value) != 0; };
-    const auto voice = processor.editBufferVoice().withSwitches (isOn (*model->vibrato), isOn (*model->sustain));
-    const pss::SwitchWord switches { isOn (*model->reverb), isOn (*model->portamento),
-                                     juce::roundToInt (model->sub->value) };
-    bank.store (k, name, voice, switches.packed());
+    const auto voice = currentVoice (*model);
+    bank.store (k, name, voice.voice, voice.switches.packed());
 
     const int number = voiceNumber::number (voiceNumber::kUser, k);
     if (model->voiceNumber() == number)
@@ -236,7 +245,11 @@ void VoiceChart::moveUserVoice (int slot, int delta)
 
 void VoiceChart::mouseDown (const juce::MouseEvent& e)
 {
-    const auto p = e.position;
+    clickAt (e.position);
+}
+
+void VoiceChart::clickAt (juce::Point<float> p)
+{
     for (int b = 0; b < 3; ++b)
         if (bankTabs[(size_t) b].contains (p))
         {
@@ -247,6 +260,11 @@ void VoiceChart::mouseDown (const juce::MouseEvent& e)
     if (saveButton.contains (p))
     {
         openSaveDialog();
+        return;
+    }
+    if (shareButton.contains (p))
+    {
+        openShareMenu();
         return;
     }
     if (const int i = cellAt (p); i >= 0)
@@ -327,6 +345,7 @@ void VoiceChart::paint (juce::Graphics& g)
         }
     }
 
+    button (g, shareButton, "SHARE", true);
     button (g, saveButton, "SAVE", true);
 
     const int voice = model->voiceNumber();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model.h"
+#include "UserBankFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,6 +22,7 @@ public:
         juce::Rectangle<float> { 236, 4, 46, 20 }
     };
     static inline const juce::Rectangle<float> saveButton { 514, 4, 64, 20 };
+    static inline const juce::Rectangle<float> shareButton { 444, 4, 64, 20 };
     static inline const juce::Rectangle<float> renameButton { 10, 370, 78, 22 };
     static inline const juce::Rectangle<float> deleteButton { 94, 370, 78, 22 };
     static inline const juce::Rectangle<float> moveUpButton { 178, 370, 78, 22 };
@@ -59,10 +61,45 @@ public:
     juce::AlertWindow* openRenameDialog (int slot);
     juce::AlertWindow* openDeleteDialog (int slot);
 
+    // SHARE: a menu to copy the voice to the clipboard as a voice line or paste one, and to
+    // export or import the USER bank through a file chooser.
+    void openShareMenu();
+    enum ShareItem { copyItem = 1, pasteItem, exportItem, importItem };
+    void share (int item);
+
+    // Puts the voice the editor plays on the clipboard as a voice line.
+    void copyVoice();
+
+    // Plays the voice line the text holds; refused text shows why in a message (when the chart
+    // has a parent to show it in) and changes nothing. Returns that message's text, or an
+    // empty string when the voice plays.
+    juce::String pasteVoice (const juce::String& text);
+
+    // Writes the USER bank to a file; returns the message shown when that failed, else empty.
+    juce::String exportBank (const juce::File& target);
+
+    // Offers to import a bank file: asks before replacing the USER bank, or explains why the
+    // file cannot be imported. Returns the text of that question or explanation.
+    juce::String offerImport (const juce::File& source);
+
+    // The answer to the import question (1 imports). Returns the message shown when the import
+    // failed, else empty.
+    juce::String answerImport (int result, const userBankFile::Contents& contents);
+
+    // A file dropped on the editor: a text file holding a voice line is pasted, anything else
+    // is offered for import.
+    void dropFile (const juce::File& file);
+
+    // A message with one OK button, shown like the dialogs.
+    juce::AlertWindow* openMessage (const juce::String& title, const juce::String& message);
+
     // What the dialogs do with their answer (1 confirms, anything else does nothing).
     void answerSave (int result, int slot, const juce::String& name);
     void answerRename (int result, int slot, const juce::String& name);
     void answerDelete (int result, int slot);
+
+    // What a click at a point in the chart does (the keyboard's presses come here too).
+    void clickAt (juce::Point<float>);
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -74,6 +111,10 @@ public:
     juce::Point<float> lastMouse;
 
 private:
+    void chooseFile (bool saving);
+
+    std::unique_ptr<juce::FileChooser> chooser; // the open export or import chooser, if any
+
     juce::String slotName (int slot) const;
     void moveUserVoice (int slot, int delta);
     std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& message,

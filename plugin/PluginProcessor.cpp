@@ -363,6 +363,31 @@ void PluginProcessor::pushVoiceEdit (int index, std::uint8_t value)
         editBuffer[(size_t) index].store (value);
 }
 
+void PluginProcessor::playVoice (const pss::VoiceRecord& voice, pss::SwitchWord switches)
+{
+    // Like a program the host chooses, but the number stays: the voice's values arrive on the
+    // parameters together, and no echo of an earlier voice load may land on top of them.
+    const auto values = HostEcho::valuesOf (getCurrentProgram(), voice, switches);
+    const juce::ScopedLock sl (echoLock);
+    const auto generation = outgoing.supersede();
+    reloadRequested = false;
+    for (int slot = HostEcho::panelFirst; slot < HostEcho::count; ++slot)
+    {
+        auto& parameter = echoTarget (slot);
+        const float normalised = parameter.convertTo0to1 ((float) values[(size_t) slot]);
+        if (parameter.getValue() != normalised)
+            parameter.setValueNotifyingHost (normalised);
+    }
+
+    const juce::SpinLock::ScopedLockType stateScope (stateLock);
+    handoffGeneration = generation;
+    handoffPending = true;
+    stateVoice = voice;
+    stateVoicePending = true;
+    for (size_t i = 0; i < editBuffer.size(); ++i)
+        editBuffer[i].store (voice[i]);
+}
+
 pss::VoiceRecord PluginProcessor::editBufferVoice() const
 {
     pss::VoiceRecord v;

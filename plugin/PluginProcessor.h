@@ -66,6 +66,12 @@ public:
     // shows it at once; the audio thread applies it at its next block.
     void pushVoiceEdit (int index, std::uint8_t value);
 
+    // Message thread: plays a voice that came from elsewhere (a pasted or dropped voice line)
+    // as the edit buffer, from the next block on, with its switches. The program number stays;
+    // the panel and switch parameters show the voice's values. Crosses to the audio thread the
+    // way a restored state does, so the audio thread never waits for it.
+    void playVoice (const pss::VoiceRecord& voice, pss::SwitchWord switches);
+
     // The voice being played as of the last block, plus edits pushed since (torn reads are harmless for display).
     pss::VoiceRecord editBufferVoice() const;
 

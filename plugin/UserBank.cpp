@@ -1,6 +1,7 @@
 #include "UserBank.h"
 
 #include "SwitchWord.h"
+#include "UserBankFile.h"
 #include "VoiceHex.h"
 
 #include <chrono>
@@ -12,79 +13,6 @@ namespace
     const char* const kAllowedNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_.#/+&()!";
     constexpr int kMaxNameLength = 16;
 
-    // A bank file is about 20 KB; anything far larger is not one, and is not read into memory.
-    constexpr juce::int64 kMaxFileBytes = 4 * 1024 * 1024;
-
-    juce::String readFileText (const juce::File& f)
-    {
-        if (f.getFullPathName().isEmpty() || ! f.existsAsFile() || f.getSize() > kMaxFileBytes)
-            return {};
-        return f.loadFileAsString();
-    }
-
-    // What the framework's JSON parser cannot take safely: it recurses once per nesting level,
-    // so deeply nested brackets would exhaust the stack, and it gathers a number's digits in a
-    // 64-bit integer without a bound, so a long run of digits overflows it. A bank nests three
-    // levels deep and its numbers have one digit.
-    constexpr int kMaxNesting = 32;
-    constexpr int kMaxDigits = 18;
-
-    bool parserCannotTake (const juce::String& text)
-    {
-        int depth = 0;
-        int digits = 0;
-        bool inString = false;
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-            digits = ! inString && c >= '0' && c <= '9' ? digits + 1 : 0;
-            if (digits > kMaxDigits)
-                return true;
-
-            if (inString)
-            {
-                if (c == '\\')
-                {
-                    if ((++p).isEmpty())
-                        break;
-                }
-                else if (c == '"')
-                    inString = false;
-            }
-            else if (c == '"')
-                inString = true;
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > kMaxNesting)
-                    return true;
-            }
-            else if (c == ']' || c == '}')
-                --depth;
-        }
-        return false;
-    }
-
-    juce::var parseBank (const juce::String& text)
-    {
-        return parserCannotTake (text) ? juce::var() : juce::JSON::parse (text);
-    }
-
-    // Every line end as CR LF, in one pass over the bytes (a bank is some 700 lines).
-    std::string withCrlfLineEnds (const std::string& text)
-    {
-        std::string result;
-        result.reserve (text.size() + text.size() / 16);
-        for (const char c : text)
-        {
-            if (c == '\r')
-                continue;
-            if (c == '\n')
-                result += '\r';
-            result += c;
-        }
-        return result;
-    }
-
     // A few microseconds of spinning: far longer than any holder needs while it runs.
     constexpr int kSpinsBeforeGivingUp = 64;
 
@@ -95,12 +23,7 @@ namespace
 #endif
     }
 
-    struct Slot
-    {
-        juce::String name;
-        pss::VoiceRecord voice;
-        std::uint32_t switches = 0;
-    };
+    using Slot = userBankFile::Slot;
 } // namespace
 
 const juce::String UserBank::kInitName { "INIT" };
@@ -122,39 +45,26 @@ juce::File UserBank::file()
 
 void UserBank::reload()
 {
-    const auto root = parseBank (readFileText (file()));
-
-    if (const auto* entries = root["slots"].getArray())
+    // Read and decoded outside the lock; the audio thread may be waiting for it.
+    if (auto contents = userBankFile::read (file()))
     {
-        // Decode outside the lock; the audio thread may be waiting for it.
-        std::array<std::optional<Slot>, kSlots> decoded;
-        for (int i = 0; i < juce::jmin (entries->size(), kSlots); ++i)
-        {
-            const auto& entry = entries->getReference (i);
-            const auto voice = voiceHex::decode (entry["voice"].toString());
-            if (! voice)
-                continue;
-
-            const pss::SwitchWord switchWord { (bool) entry["reverb"], (bool) entry["portamento"], (int) entry["sub"] };
-            decoded[(size_t) i] = Slot { cleanName (entry["name"].toString()), *voice, switchWord.packed() };
-        }
-
         // Swapped in one slot at a time, so the replaced names are freed after the lock is released.
-        for (size_t i = 0; i < decoded.size(); ++i)
+        for (size_t i = 0; i < contents->slots.size(); ++i)
         {
-            if (! decoded[i])
+            auto& slot = contents->slots[i];
+            if (! slot)
                 continue;
             const juce::SpinLock::ScopedLockType sl (lock);
-            std::swap (names[i], decoded[i]->name);
-            voices[i] = decoded[i]->voice;
-            switches[i] = decoded[i]->switches;
+            std::swap (names[i], slot->name);
+            voices[i] = slot->voice;
+            switches[i] = slot->switches;
         }
     }
 
     ++revision;
 }
 
-void UserBank::save()
+std::array<UserBank::Slot, UserBank::kSlots> UserBank::slots() const
 {
     // Copied one slot at a time: the audio thread never waits for more than one slot's copy.
     std::array<Slot, kSlots> copy;
@@ -163,44 +73,51 @@ void UserBank::save()
         const juce::SpinLock::ScopedLockType sl (lock);
         copy[i] = { names[i], voices[i], switches[i] };
     }
+    return copy;
+}
 
-    juce::Array<juce::var> slots;
-    for (const auto& entry : copy)
+juce::File UserBank::backupFile()
+{
+    return file().getSiblingFile ("User Bank backup.json");
+}
+
+bool UserBank::exportTo (const juce::File& target) const
+{
+    return userBankFile::write (target, slots());
+}
+
+std::optional<userBankFile::Contents> UserBank::readImport (const juce::File& source)
+{
+    auto contents = userBankFile::read (source);
+    if (! contents)
+        return std::nullopt;
+    for (const auto& slot : contents->slots)
+        if (slot)
+            return contents;
+    return std::nullopt;
+}
+
+bool UserBank::importSlots (const userBankFile::Contents& contents)
+{
+    reload();
+    if (! userBankFile::write (backupFile(), slots()))
+        return false;
+
+    for (size_t i = 0; i < contents.slots.size(); ++i)
     {
-        auto* slot = new juce::DynamicObject();
-        slot->setProperty ("name", entry.name);
-        slot->setProperty ("voice", voiceHex::encode (entry.voice));
-        const pss::SwitchWord switchWord { entry.switches };
-        slot->setProperty ("reverb", switchWord.reverb());
-        slot->setProperty ("portamento", switchWord.portamento());
-        slot->setProperty ("sub", switchWord.sub());
-        slots.add (juce::var (slot));
+        if (! contents.slots[i])
+            continue;
+        auto name = contents.slots[i]->name;
+        const SlotVoice voice { contents.slots[i]->voice, contents.slots[i]->switches };
+        swapIn ((int) i, name, &voice);
     }
+    save();
+    return true;
+}
 
-    auto* root = new juce::DynamicObject();
-    root->setProperty ("format", "Corvane user bank");
-    root->setProperty ("version", 1);
-    root->setProperty ("slots", slots);
-
-    const auto target = file();
-    target.getParentDirectory().createDirectory();
-
-    const auto text = withCrlfLineEnds (juce::JSON::toString (juce::var (root), false).toStdString());
-
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    bool written = false;
-    if (auto out = temp.getFile().createOutputStream())
-    {
-        written = out->write (text.data(), text.size());
-        out->flush();
-        written = written && out->getStatus().wasOk();
-    }
-
-    // Only a completely written file may replace the old one: a full disk must not truncate
-    // the bank, and the stream does not report a short write of its buffer, so the size tells.
-    if (written && temp.getFile().getSize() == (juce::int64) text.size())
-        temp.overwriteTargetFileWithTemporary();
-
+void UserBank::save()
+{
+    userBankFile::write (file(), slots());
     ++revision;
 }
 

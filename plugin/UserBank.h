@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UserBankFile.h"
 #include "VoiceRecord.h"
 
 #include <juce_core/juce_core.h>
@@ -20,7 +21,7 @@
 class UserBank
 {
 public:
-    static constexpr int kSlots = 100;
+    static constexpr int kSlots = userBankFile::kSlots;
 
     // The name of an empty slot.
     static const juce::String kInitName;
@@ -42,6 +43,25 @@ public:
 
     // Writes all 100 slots, replacing the file atomically. A failed write leaves the old file.
     void save();
+
+    using Slot = userBankFile::Slot;
+
+    // A copy of every slot, taken one slot at a time under the lock.
+    std::array<Slot, kSlots> slots() const;
+
+    // Sharing a whole bank. An export is a bank file like the bank's own. An import takes the
+    // readable slots of another bank file (the others keep what they hold) after keeping the
+    // bank as it was in backupFile(), beside the bank file, replacing the previous backup.
+    static juce::File backupFile();
+    bool exportTo (const juce::File& target) const;
+
+    // What an import would take from a file: nothing when it is not a bank file or holds no
+    // readable slot.
+    static std::optional<userBankFile::Contents> readImport (const juce::File& source);
+
+    // Reads the bank's own file again, writes the backup, puts the readable slots in place
+    // and saves. False, and nothing changed, when the backup could not be written.
+    bool importSlots (const userBankFile::Contents& contents);
 
     // Swaps a slot with its neighbour at slot + delta (reloading first, saving after);
     // returns the slot's new index, or the slot itself when the target is out of range.

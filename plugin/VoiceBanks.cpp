@@ -44,24 +44,25 @@ std::optional<StoredVoice> tryStored (int n, const UserBank& user)
     });
 }
 
+juce::String voiceName (int n, const UserBank& user)
+{
+    if (! voiceNumber::isValid (n))
+        return "-";
+    const int slot = voiceNumber::slot (n);
+    switch (voiceNumber::bank (n))
+    {
+        case voiceNumber::kFactory: return pss::rom::kPresetNames[(size_t) slot];
+        case voiceNumber::kTechno:  return pss::techno::kNames[(size_t) slot];
+        default:                    return user.name (slot);
+    }
+}
+
 juce::String programName (int n, const UserBank& user)
 {
     static const char* const banks[] = { "Factory", "Techno/Electro", "User" };
-
-    juce::String name = "-";
-    if (voiceNumber::isValid (n))
-    {
-        const int slot = voiceNumber::slot (n);
-        switch (voiceNumber::bank (n))
-        {
-            case voiceNumber::kFactory: name = pss::rom::kPresetNames[(size_t) slot]; break;
-            case voiceNumber::kTechno:  name = pss::techno::kNames[(size_t) slot]; break;
-            default:                    name = user.name (slot); break;
-        }
-    }
-
     const int bank = juce::jlimit (voiceNumber::kFactory, voiceNumber::kUser, voiceNumber::bank (n));
-    return juce::String (banks[bank]) + " " + juce::String (voiceNumber::slot (n)).paddedLeft ('0', 2) + " " + name;
+    return juce::String (banks[bank]) + " " + juce::String (voiceNumber::slot (n)).paddedLeft ('0', 2) + " "
+           + voiceName (n, user);
 }
 
 } // namespace voiceBanks

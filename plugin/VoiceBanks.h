@@ -28,6 +28,10 @@ StoredVoice stored (int n, const UserBank& user);
 // waiting (the bank's lock is held elsewhere), and the caller tries again later.
 std::optional<StoredVoice> tryStored (int n, const UserBank& user);
 
+// The name of voice n alone ("Synth Brass"); "-" for an invalid number. USER names are read
+// from the bank each time.
+juce::String voiceName (int n, const UserBank& user);
+
 // "Factory 00 Synth Brass": the bank, the slot as two digits and the voice's name; "-" as the
 // name of an invalid number. USER names are read from the bank each time.
 juce::String programName (int n, const UserBank& user);

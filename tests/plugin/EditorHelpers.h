@@ -37,3 +37,17 @@ inline bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 2)
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
            && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
+
+// Keeps a picture of what a test drew, for a person to look at, when CORVANE_TEST_PICTURES
+// names a folder; otherwise does nothing.
+inline void keepPicture (const juce::Image& image, const char* name)
+{
+    const auto* folder = std::getenv ("CORVANE_TEST_PICTURES");
+    if (folder == nullptr || *folder == 0)
+        return;
+    juce::File file (juce::File (folder).getChildFile (juce::String (name) + ".png"));
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}

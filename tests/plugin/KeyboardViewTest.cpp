@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -166,6 +167,114 @@ TEST_F (KeyboardViewTest, aMissingPictureLeavesItsAreaEmpty)
     const auto empty = snapshot (*view);
     for (const auto& p : { juce::Point<int> { 480, 140 }, juce::Point<int> { 10, 10 }, juce::Point<int> { 900, 60 } })
         EXPECT_EQ (empty.getPixelAt (p.x, p.y).getAlpha(), 0) << p.toString();
+}
+
+
+// Typing: the keys down are what the test says they are.
+struct TypingTest : KeyboardViewTest
+{
+    TypingTest()
+    {
+        view->isKeyDown = [this] (int code) { return std::find (down.begin(), down.end(), code) != down.end(); };
+    }
+
+    bool type (juce::juce_wchar c, juce::ModifierKeys mods = {})
+    {
+        const juce::KeyPress key ((int) c, mods, c);
+        const bool used = view->typeKey (key);
+        if (used)
+            down.push_back (key.getKeyCode());
+        return used;
+    }
+
+    void lift (juce::juce_wchar c)
+    {
+        down.erase (std::remove (down.begin(), down.end(), (int) c), down.end());
+        view->releaseTypedKeys();
+    }
+
+    std::vector<int> down;
+};
+
+TEST_F (TypingTest, twoRowsOfLettersPlayAndReleaseTheirNotes)
+{
+    const std::pair<char, int> mapped[] = {
+        { 'a', 60 }, { 'w', 61 }, { 's', 62 }, { 'e', 63 }, { 'd', 64 }, { 'f', 65 }, { 't', 66 }, { 'g', 67 },
+        { 'y', 68 }, { 'h', 69 }, { 'u', 70 }, { 'j', 71 }, { 'k', 72 }, { 'o', 73 }, { 'l', 74 }, { 'p', 75 },
+        { ';', 76 }, { '\'', 77 },
+    };
+    for (const auto& [c, note] : mapped)
+    {
+        log.events.clear();
+        ASSERT_TRUE (type ((juce::juce_wchar) c)) << c;
+        EXPECT_EQ (log.events, (std::vector<Event> { { true, 1, note, 0.8f } })) << c;
+        EXPECT_TRUE (view->lit >> (note - 36) & 1) << c;
+
+        ASSERT_TRUE (type ((juce::juce_wchar) c)) << "a repeat of a held key";
+        lift ((juce::juce_wchar) c);
+        EXPECT_EQ (log.events, (std::vector<Event> { { true, 1, note, 0.8f }, { false, 1, note, 0.0f } })) << c;
+        EXPECT_FALSE (view->lit >> (note - 36) & 1) << c;
+    }
+}
+
+TEST_F (TypingTest, heldKeysReleaseOnlyTheirOwnNotes)
+{
+    type ('a');
+    type ('d');
+    type ('g');
+    lift ('d');
+    EXPECT_EQ (log.events, (std::vector<Event> { { true, 1, 60, 0.8f }, { true, 1, 64, 0.8f }, { true, 1, 67, 0.8f },
+                                                 { false, 1, 64, 0.0f } }));
+    EXPECT_TRUE (h.processor.keyboardState.isNoteOn (1, 60));
+    EXPECT_TRUE (h.processor.keyboardState.isNoteOn (1, 67));
+}
+
+TEST_F (TypingTest, zAndXShiftTheOctaveWithinTheKeyboardAndShowIt)
+{
+    const auto barAt60 = snapshot (*view);
+    EXPECT_TRUE (type ('z'));
+    EXPECT_EQ (view->typedBase, 48);
+    type ('a');
+    EXPECT_EQ (log.events.back(), (Event { true, 1, 48, 0.8f }));
+
+    // The bar over the typed keys moves with the octave: key 12 (C3) is under it now, not before.
+    const auto barAt48 = snapshot (*view);
+    keepPicture (barAt48, "typed-octave");
+    const juce::Point<int> overC3 { 240, 13 };
+    EXPECT_NE (barAt48.getPixelAt (overC3.x, overC3.y), barAt60.getPixelAt (overC3.x, overC3.y));
+
+    // A note keeps its own note-off when the octave changes under it.
+    type ('x');
+    type ('x');
+    EXPECT_EQ (view->typedBase, 72);
+    lift ('a');
+    EXPECT_EQ (log.events.back(), (Event { false, 1, 48, 0.0f }));
+
+    type ('x');
+    EXPECT_EQ (view->typedBase, 72) << "the top octave";
+    for (int i = 0; i < 5; ++i)
+        type ('z');
+    EXPECT_EQ (view->typedBase, 36) << "the bottom octave";
+    type ('a');
+    EXPECT_EQ (log.events.back(), (Event { true, 1, 36, 0.8f }));
+}
+
+TEST_F (TypingTest, keysItDoesNotUseAreLeftForTheHost)
+{
+    const std::pair<const char*, juce::KeyPress> others[] = {
+        { "q", juce::KeyPress ('q', {}, 'q') },
+        { "b", juce::KeyPress ('b', {}, 'b') },
+        { "1", juce::KeyPress ('1', {}, '1') },
+        { "space", juce::KeyPress (juce::KeyPress::spaceKey) },
+        { "F1", juce::KeyPress (juce::KeyPress::F1Key) },
+        { "Ctrl+A", juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0) },
+        { "Alt+S", juce::KeyPress ('s', juce::ModifierKeys::altModifier, 's') },
+        { "Cmd+Z", juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0) },
+    };
+    for (const auto& [what, key] : others)
+        EXPECT_FALSE (view->typeKey (key)) << what;
+    EXPECT_TRUE (log.events.empty());
+    EXPECT_EQ (view->typedBase, 60);
 }
 
 } // namespace
