@@ -328,6 +328,22 @@ namespace dfl
         return kAmpLimit * fastTanh (u[5] / kAmpLimit);
     }
 
+    double MS20Filter::restDeviation() const
+    {
+        double largest = 0.0;
+        for (int i = 0; i < 6; ++i)
+            largest = std::max (largest, std::abs (u[i] - uLast[i]));
+        const double volts[] = { i1 / G1, i2 / G2, i3 / G3, i5 / G5, iCc * Rc };
+        for (double v : volts)
+            largest = std::max (largest, std::abs (v));
+
+        const double hiW = std::max (0.0, 2.0 * mode - 1.0);
+        const double loW = std::max (0.0, 1.0 - 2.0 * mode);
+        const double bpW = 1.0 - loW - hiW;
+        const double y = (amplifierOutput() - avgOut) / ((hiW * hpRef + loW * lpRef + bpW * bpRef) * kInputVolts) / outputDivisor;
+        return std::max (largest, std::abs (y));
+    }
+
     double MS20Filter::process (double s)
     {
         if (! std::isfinite (s))

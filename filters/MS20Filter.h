@@ -32,6 +32,12 @@ namespace dfl
         // One sample at the working rate: input sample in, filtered sample out.
         double process (double s);
 
+        // How far the circuit is from rest: the largest of how far each node
+        // moved over the last sample, the capacitors' currents as volts per
+        // sample, and the output (which at rest is zero, the output average
+        // having taken up any offset of the amplifier).
+        double restDeviation() const;
+
         // Small-signal corner of the core (rad/s) at control voltage vc. The
         // working point w (node voltages 0 to 3) is the Newton start and is
         // replaced by the DC solution.

@@ -641,6 +641,23 @@ namespace dfl
         allowance = evaluationReserve;
     }
 
+    double WaspFilter::restDeviation() const
+    {
+        double largest = 0.0;
+        for (int i = 0; i < kNodes; ++i)
+            largest = std::max (largest, std::abs (x[i] - xPrev[i]));
+        for (int k = 0; k < 4; ++k)
+            largest = std::max (largest, std::abs (capI[k] / G[k]));
+        largest = std::max (largest, std::abs (iCin * Rin));
+
+        const double hiW = std::max (0.0, 2.0 * mode - 1.0);
+        const double loW = std::max (0.0, 1.0 - 2.0 * mode);
+        const double bpW = 1.0 - loW - hiW;
+        const double y = -(hiW * (x[1] - q1) / hpScale + loW * (x[5] - q5) / lpScale + bpW * (x[3] - q3) / bpScale)
+                       - dcState;
+        return std::max (largest, std::abs (y / makeup));
+    }
+
     double WaspFilter::process (double s)
     {
         if (! std::isfinite (s))

@@ -46,6 +46,12 @@ namespace dfl
         // One sample at the working rate: input sample in, filtered sample out.
         double process (double s);
 
+        // How far the circuit is from rest: the largest of how far each node
+        // moved over the last sample, the capacitors' currents as volts per
+        // sample, and the output (which at rest is zero, the output average
+        // having taken up any offset of the operating point).
+        double restDeviation() const;
+
         // One Newton solve of the node voltages for an input voltage and an
         // amplifier bias current (amperes).
         void solve (double inputVoltage, double iabc);
