@@ -152,6 +152,9 @@ namespace dfl
         double dcCoeff = 0.0;
 
         double cachedCutoff = -1.0, cachedBias = 0.0;
+        Drive fixedDrive {};         // the last sample's drive, its per-sample parts aside
+        double preparedPot[3] = {};  // gP37, gP30 and gP70 it was prepared with
+        bool drivePrepared = false;
 
         double x[kNodes] = {};
         double xPrev[kNodes] = {};
