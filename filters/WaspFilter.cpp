@@ -218,6 +218,12 @@ namespace dfl
 
     void WaspFilter::updatePot()
     {
+        // The pot network follows from the pot alone (the vintage filter asks on every
+        // control update, mostly with the pot unchanged).
+        if (resonancePot == potComputedFor)
+            return;
+        potComputedFor = resonancePot;
+
         const double p = std::clamp (resonancePot, 0.0, 1.0);
         potTaper = std::clamp (std::log (1.0 - 0.950213 * p) / -3.0, 0.0, 1.0);
         if (! (potTaper >= 0.0)) // NaN pot position

@@ -2,6 +2,8 @@
 
 #include "GaussianElimination.h"
 
+#include <limits>
+
 namespace dfl
 {
     // Circuit model of a CMOS-inverter state-variable filter: two inverter
@@ -155,6 +157,7 @@ namespace dfl
         Drive fixedDrive {};         // the last sample's drive, its per-sample parts aside
         double preparedPot[3] = {};  // gP37, gP30 and gP70 it was prepared with
         bool drivePrepared = false;
+        double potComputedFor = std::numeric_limits<double>::quiet_NaN(); // the resonancePot of the pot network
 
         double x[kNodes] = {};
         double xPrev[kNodes] = {};
