@@ -101,7 +101,12 @@ void VintageFilter::process (float* samples, int n, const Settings& settings)
         quietSamples = 0;
         setUpMode();
         if (wasOff)
+        {
+            // The priming leaves the oversampler as the recent input would have; a rest from
+            // before the filter was switched off must not clear it again.
+            resting = false;
             primeFilteredPath();
+        }
     }
     else if (requestedHighPass != activeHighPass)
     {

@@ -541,3 +541,44 @@ TEST (VintageFilter, selfOscillationKeepsSoundingThroughSilence)
             ASSERT_EQ (r.resting[n], r.running[n]) << FilterModelBank::name (type) << " sample " << n;
     }
 }
+
+// A filter that came to rest, was switched Off while a tone began and then on again primes
+// its oversampler from the recent input as one that never rested does: the two agree.
+TEST (VintageFilter, switchingOnAfterARestPrimesFromTheRecentInput)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 256;
+    for (int type : { (int) FilterModelBank::moogLadder, (int) FilterModelBank::sh101Filter })
+    {
+        VintageFilter a, b;
+        const VintageFilter::Settings on { type, false, 3000.0f, 0.3f }, off { FilterModelBank::off, false, 3000.0f, 0.3f };
+        prepareSettled (a, rate, block, on);
+        prepareSettled (b, rate, block, on);
+        Probe::allowRest (b, false);
+
+        std::vector<float> ya, yb;
+        const auto play = [&] (const VintageFilter::Settings& s, int blocks, float amplitude) {
+            for (int k = 0; k < blocks; ++k)
+            {
+                std::vector<float> x (block);
+                for (int n = 0; n < block; ++n)
+                    x[(size_t) n] = amplitude * (float) std::sin (2.0 * std::numbers::pi * 440.0 * (double) (ya.size() + (size_t) n) / rate);
+                auto xb = x;
+                a.process (x.data(), block, s);
+                b.process (xb.data(), block, s);
+                ya.insert (ya.end(), x.begin(), x.end());
+                yb.insert (yb.end(), xb.begin(), xb.end());
+            }
+        };
+        play (on, 40, 0.5f);
+        play (on, 400, 0.0f);
+        EXPECT_TRUE (Probe::resting (a)) << FilterModelBank::name (type);
+        play (off, 1, 0.5f);
+        play (on, 20, 0.5f);
+
+        float worst = 0.0f;
+        for (size_t n = 0; n < ya.size(); ++n)
+            worst = std::max (worst, std::abs (ya[n] - yb[n]));
+        EXPECT_LT (worst, 1e-6f) << FilterModelBank::name (type);
+    }
+}
