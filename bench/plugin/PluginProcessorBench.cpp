@@ -84,14 +84,16 @@ namespace
     }
     // An instance with no note playing: the engine is silent and so is the
     // filter once its decay has died away. Arguments: type (0 to 5), resonance
-    // in percent. Five seconds of silence run before timing starts.
+    // in percent. Twenty seconds of silence run before timing starts: the
+    // Wasp's output average, with its time constant of a second, takes ten
+    // or more to let go of the offset its cutoff's first settling leaves.
     void silentInstance (benchmark::State& state)
     {
         PluginProcessor p;
         setUp (p, (int) state.range (0), 0, (int) state.range (1));
         juce::AudioBuffer<float> buffer (2, kBlock);
         juce::MidiBuffer none;
-        for (int i = 0; i < (int) (5.0 * kHostRate) / kBlock; ++i)
+        for (int i = 0; i < (int) (20.0 * kHostRate) / kBlock; ++i)
             p.processBlock (buffer, none);
 
         for (auto _ : state)
