@@ -2,13 +2,11 @@
 // vintage filter drives it: settings on every ninth sample, one tick per
 // sample, with flush-to-zero and denormals-are-zero on as in the audio block.
 // Arguments: 0 = fixed cutoff, 1 = cutoff sweeping every sample (the diode
-// ladder then recomputes its coefficients twice per update), 2 = silence after
+// ladder then recomputes its coefficients on every update), 2 = silence after
 // a loud burst (the decay tail, where denormals would appear), 3 = the same
 // tail with flush-to-zero off.
 
-#include "DiodeLadderFilter.h"
-#include "Sh101State.h"
-#include "TessalyMoog.h"
+#include "FilterModelBank.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,11 +48,14 @@ private:
     unsigned saved = 0;
 };
 
-struct MoogDrive
+// A model of the bank, driven through the bank's own dispatch.
+template <int type>
+struct BankDrive
 {
-    std::unique_ptr<TessalyMoog> f = std::make_unique<TessalyMoog> ((float) kRate);
-    void control (float c, float r) { f->SetCutoff (c); f->SetResonance (r); }
-    float tick (float x, float, float) { f->Process (&x, 1); return x; }
+    FilterModelBank bank;
+    BankDrive() { bank.prepare (kRate); }
+    void control (float c, float r) { bank.update (type, c, r); }
+    float tick (float x, float c, float r) { return bank.tick (type, x, c, r); }
 };
 
 // The ladder on the library's tanh: the straightforward version the fast
@@ -64,30 +65,6 @@ struct MoogLibmDrive
     std::unique_ptr<TessalyMoogT<TessalyLibmTanhSat>> f = std::make_unique<TessalyMoogT<TessalyLibmTanhSat>> ((float) kRate);
     void control (float c, float r) { f->SetCutoff (c); f->SetResonance (r); }
     float tick (float x, float, float) { f->Process (&x, 1); return x; }
-};
-
-struct DiodeDrive
-{
-    dfl::DiodeLadderFilter f;
-    DiodeDrive() { f.setSampleRate (kRate); f.reset(); }
-    void control (float c, float r)
-    {
-        if (f.cutoff != (double) c)
-        {
-            f.cutoff = c < 200.0f ? 200.0 : std::min (20000.0, (double) c);
-            f.calculateCoefficients();
-        }
-        f.resonance = (double) r;
-        f.calculateCoefficients();
-    }
-    float tick (float x, float, float) { return (float) f.getSample ((double) x); }
-};
-
-struct Sh101Drive
-{
-    Sh101State s;
-    void control (float, float) {}
-    float tick (float x, float c, float r) { return sh101Step (s, x, c, r, (float) kRate, false); }
 };
 
 template <typename Drive>
@@ -144,10 +121,12 @@ void runModel (benchmark::State& state)
                                                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void MoogLadder (benchmark::State& state) { runModel<MoogDrive> (state); }
+void MoogLadder (benchmark::State& state) { runModel<BankDrive<FilterModelBank::moogLadder>> (state); }
 void MoogLadderLibmTanh (benchmark::State& state) { runModel<MoogLibmDrive> (state); }
-void DiodeLadder (benchmark::State& state) { runModel<DiodeDrive> (state); }
-void Sh101Ladder (benchmark::State& state) { runModel<Sh101Drive> (state); }
+void DiodeLadder (benchmark::State& state) { runModel<BankDrive<FilterModelBank::tb303>> (state); }
+void Sh101Ladder (benchmark::State& state) { runModel<BankDrive<FilterModelBank::sh101Filter>> (state); }
+void WaspFilter (benchmark::State& state) { runModel<BankDrive<FilterModelBank::waspFilter>> (state); }
+void MS20Filter (benchmark::State& state) { runModel<BankDrive<FilterModelBank::ms20Filter>> (state); }
 
 } // namespace
 
@@ -155,3 +134,5 @@ BENCHMARK (MoogLadder)->DenseRange (0, 3);
 BENCHMARK (MoogLadderLibmTanh)->DenseRange (0, 3);
 BENCHMARK (DiodeLadder)->DenseRange (0, 3);
 BENCHMARK (Sh101Ladder)->DenseRange (0, 3);
+BENCHMARK (WaspFilter)->DenseRange (0, 3);
+BENCHMARK (MS20Filter)->DenseRange (0, 3);

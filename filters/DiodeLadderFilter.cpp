@@ -426,6 +426,17 @@ DiodeLadderFilter::Taps DiodeLadderFilter::stepTapLadder (double u)
     return { m1, m2, m3, m4, o };
 }
 
+double DiodeLadderFilter::restDeviation() const
+{
+    const double values[] = { s1, s2, s3, s4, w, wOut, last[0], last[1], last[2], last[3],
+                              beforeLast[0], beforeLast[1], beforeLast[2], beforeLast[3],
+                              t1, t2, t3, t4, q, hpS, sA, sB, sC, sD, outS };
+    double largest = 0.0;
+    for (double v : values)
+        largest = std::max (largest, std::abs (v));
+    return largest;
+}
+
 double DiodeLadderFilter::getSample (double input)
 {
     // A non-finite ladder clears the whole model so that it recovers at once.

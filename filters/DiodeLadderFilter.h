@@ -58,6 +58,10 @@ public:
     void reset();
     double getSample (double input);
 
+    // How far the model is from rest: the largest magnitude among its ladder,
+    // feedback and output states (all zero at rest, whatever the settings).
+    double restDeviation() const;
+
     // One implicit ladder step on the scaled input; rateFactor scales the
     // integrator gain (1 runs the ladder at the working rate).
     StepResult stepHiFi (double xin, double rateFactor);

@@ -59,6 +59,19 @@ void FilterModelBank::setMode (bool hp)
     highPass = hp;
 }
 
+double FilterModelBank::restDeviation (int type) const
+{
+    switch (type)
+    {
+        case moogLadder: return moogModel->restDeviation();
+        case tb303: return diodeModel->restDeviation();
+        case sh101Filter: return (double) sh101Model->restDeviation();
+        case waspFilter: return waspModel->restDeviation();
+        case ms20Filter: return ms20Model->restDeviation();
+        default: return 0.0;
+    }
+}
+
 void FilterModelBank::update (int type, float cutoff, float resonance)
 {
     if (! (cutoff == latestCutoff && resonance == latestResonance))

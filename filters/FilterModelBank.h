@@ -64,6 +64,13 @@ public:
         }
     }
 
+    // How far the model of a type is from rest (0 for Off): the largest
+    // magnitude among its states, or for the Wasp and the MS-20 the movement
+    // of their nodes and their output, in the model's own units (its output
+    // level, or volts). A model below a tiny deviation and given silence stays
+    // there and gives silence; a self-oscillating one never gets there.
+    double restDeviation (int type) const;
+
     double rate() const { return workingRate; }
     bool isHighPass() const { return highPass; }
 

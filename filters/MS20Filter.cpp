@@ -206,11 +206,18 @@ namespace dfl
         G5 = 1.6e-11 / T;
         avgCoeff = 1.0 - std::exp (-2.0 * kPi * T);
         cachedCutoff = -1.0;
+        potComputedFor = std::nan ("");
         updatePot();
     }
 
     void MS20Filter::updatePot()
     {
+        // Everything here follows from the pot and the rate: the same pot at the same
+        // rate gives the same values (the vintage filter asks on every control update).
+        if (resonancePot == potComputedFor)
+            return;
+        potComputedFor = resonancePot;
+
         const double p = resonancePot > 0.0 ? std::min (1.0, resonancePot) : 0.0;
         potTaper = std::clamp (std::log (1.0 - 0.950213 * p) / -3.0, 0.0, 1.0);
         gU = 1.0 / ((1.0 - potTaper) * 10000.0 + 1.0) + 1.0 / 2200.0;
@@ -219,6 +226,13 @@ namespace dfl
         gR = 1.0 / 220.0;
         gSum = gL + gU + gC;
         Rth = 1.0 / (gR + gC - gC * gC / gSum);
+
+        // The solve's terms fixed by the rate and the pot.
+        invCap2 = 1.0 / (1.0 + Rth * G2);
+        gCOverSum = gC / gSum;
+        dvXdQ = gU * gCOverSum * Rth;
+        kT = T / 0.0106;
+        gCoupling = 1.0 / (Rc + 4700.0);
     }
 
     double MS20Filter::k35CornerAt (double vc, double (&w)[4]) const
@@ -328,6 +342,22 @@ namespace dfl
         return kAmpLimit * fastTanh (u[5] / kAmpLimit);
     }
 
+    double MS20Filter::restDeviation() const
+    {
+        double largest = 0.0;
+        for (int i = 0; i < 6; ++i)
+            largest = std::max (largest, std::abs (u[i] - uLast[i]));
+        const double volts[] = { i1 / G1, i2 / G2, i3 / G3, i5 / G5, iCc * Rc };
+        for (double v : volts)
+            largest = std::max (largest, std::abs (v));
+
+        const double hiW = std::max (0.0, 2.0 * mode - 1.0);
+        const double loW = std::max (0.0, 1.0 - 2.0 * mode);
+        const double bpW = 1.0 - loW - hiW;
+        const double y = (amplifierOutput() - avgOut) / ((hiW * hpRef + loW * lpRef + bpW * bpRef) * kInputVolts) / outputDivisor;
+        return std::max (largest, std::abs (y));
+    }
+
     double MS20Filter::process (double s)
     {
         if (! std::isfinite (s))
@@ -353,14 +383,9 @@ namespace dfl
         const double h1 = G1 * v1 + i1;
         const double h5 = G5 * v5 + i5;
 
-        const double invCap2 = 1.0 / (1.0 + Rth * G2);
         const double k2 = G2 * invCap2;
-        const double dvXdQ = gU * (gC / gSum) * Rth;
-        const double kT = T / 0.0106;
-        const double gCoupling = 1.0 / (Rc + 4700.0);
         const double cCoupling = vCc + Rc * iCc;
 
-        const double gCOverSum = gC / gSum;
         const double k2dvXdQ = k2 * dvXdQ;
         const double j53 = -0.001 * kT * 1e5 * 1.0797;
         const double j54 = 0.001 * kT * 1e5;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 namespace dfl
 {
     // Transistor-level model of a two-pole filter core whose cutoff follows a
@@ -31,6 +33,12 @@ namespace dfl
 
         // One sample at the working rate: input sample in, filtered sample out.
         double process (double s);
+
+        // How far the circuit is from rest: the largest of how far each node
+        // moved over the last sample, the capacitors' currents as volts per
+        // sample, and the output (which at rest is zero, the output average
+        // having taken up any offset of the amplifier).
+        double restDeviation() const;
 
         // Small-signal corner of the core (rad/s) at control voltage vc. The
         // working point w (node voltages 0 to 3) is the Newton start and is
@@ -79,6 +87,8 @@ namespace dfl
         double G1 = 0.0, G2 = 0.0, G3 = 0.0, G5 = 0.0, Rc = 0.0;
         double avgCoeff = 0.0;
         double gU = 0.0, gL = 0.0, gC = 0.0, gR = 1.0 / 220.0, gSum = 0.0, Rth = 0.0;
+        double potComputedFor = std::numeric_limits<double>::quiet_NaN(); // the resonancePot of the values below
+        double invCap2 = 1.0, gCOverSum = 0.0, dvXdQ = 0.0, kT = 0.0, gCoupling = 0.0; // from updatePot
 
         double cvTable[kTableSize] = {};
         double cachedCutoff = -1.0, cachedVc = 0.0;

@@ -33,6 +33,15 @@ void Sh101State::clear()
     yLast = 0.0f;
 }
 
+float Sh101State::restDeviation() const
+{
+    const float values[] = { u, y1, y2, y3, y4, z1, z2, z3, z4, d1, d2, d3, d4, yLast };
+    float largest = 0.0f;
+    for (float v : values)
+        largest = std::max (largest, std::abs (v));
+    return largest;
+}
+
 float sh101Step (Sh101State& s, float x, float cutoffHz, float resonance, float sampleRate, bool highPass)
 {
     const float F = sampleRate;

@@ -15,6 +15,10 @@ struct Sh101State
 
     // Silences the ladder: integrators, stage differences and the last output.
     void clear();
+
+    // How far the ladder is from rest: the largest magnitude among its fields
+    // (all zero at rest, whatever the settings).
+    float restDeviation() const;
 };
 
 // One sample through the ladder: x in, cutoff in Hz, resonance 0 to 1, the

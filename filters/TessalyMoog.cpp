@@ -304,5 +304,15 @@ void TessalyMoogT<Sat>::reset()
         r = 1.0;
 }
 
+template <typename Sat>
+double TessalyMoogT<Sat>::restDeviation() const
+{
+    const double values[] = { s1, s2, s3, s4, lastStageInput, lastY1, lastY2, lastY3, prevU, prevY4 };
+    double largest = 0.0;
+    for (double v : values)
+        largest = std::max (largest, std::abs (v));
+    return largest;
+}
+
 template class TessalyMoogT<TessalyTanhSat>;
 template class TessalyMoogT<TessalyLibmTanhSat>;

@@ -165,6 +165,11 @@ public:
     LoopGains currentGains() const;
     void reset();
 
+    // How far the ladder is from rest: the largest magnitude among its
+    // integrator states and the node values it carries to the next sample
+    // (all zero at rest, whatever the settings).
+    double restDeviation() const;
+
     double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
     double g = 0;
     double G = 0;

@@ -2,7 +2,9 @@
 
 #include "LossTables.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -15,6 +17,15 @@ namespace
     // The recent input kept for priming the filtered path holds this many latencies: the
     // oversampler's two half-band stages together remember about two.
     constexpr int kPrimeLatencies = 4;
+
+    // A model at rest has a deviation below this (see FilterModelBank::restDeviation),
+    // and an output below kQuietLevel for a while: -140 dB, out of reach of the
+    // makeup gain's few decibels to the -120 dB the skipped work may change.
+    constexpr double kRestDeviation = 1e-8;
+    constexpr float kQuietLevel = 1e-7f;
+
+    // One step of the one-pole smoothers of cutoff and resonance.
+    inline float smoothed (float value, float target, float coeff) { return value + coeff * (target - value); }
 }
 
 VintageFilter::VintageFilter() = default;
@@ -28,6 +39,9 @@ void VintageFilter::prepare (double hostRate, int maxBlockSize)
     maxBlock = juce::jmax (1, maxBlockSize);
     oversampler->initProcessing ((size_t) maxBlock);
     sampleRate = hostRate * (double) (1 << order);
+    oversamplingFactor = 1 << order;
+    quietSamples = 0;
+    resting = false;
 
     models.prepare (sampleRate);
     applyMode();
@@ -84,9 +98,15 @@ void VintageFilter::process (float* samples, int n, const Settings& settings)
     {
         const bool wasOff = activeType == FilterModelBank::off;
         models.clear();
+        quietSamples = 0;
         setUpMode();
         if (wasOff)
+        {
+            // The priming leaves the oversampler as the recent input would have; a rest from
+            // before the filter was switched off must not clear it again.
+            resting = false;
             primeFilteredPath();
+        }
     }
     else if (requestedHighPass != activeHighPass)
     {
@@ -160,8 +180,77 @@ void VintageFilter::primeFilteredPath()
     }
 }
 
+// Whether running the block would give the DC blocker's decay alone (to within far less
+// than -120 dB): silent input, the model at rest with a quiet output for longer than the
+// oversampler's memory, and settings that stay as they are, so no update would change the
+// model and the makeup gain.
+bool VintageFilter::canRest (const float* samples, int n) const
+{
+    if (! restAllowed || quietSamples < (int) dryDelay.size() || ! modelsCurrent)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (samples[i] != 0.0f)
+            return false;
+
+    const float target = std::log (cutoffTarget);
+    if (smoothed (logCutoff, target, smoothingCoeff) != logCutoff
+        || smoothed (smoothedResonance, resonanceTarget, smoothingCoeff) != smoothedResonance
+        || std::exp (logCutoff) != updatedCutoff || smoothedResonance != updatedResonance)
+        return false;
+
+    return models.restDeviation (activeType) < kRestDeviation;
+}
+
+// The block as canRest found it: the oversampler and the model would have seen nothing but
+// silence in and all but silence out, so only the DC blocker's memory decays. The control
+// countdown keeps its phase; its updates would have repeated the settings in force.
+void VintageFilter::rest (float* samples, int n)
+{
+    resting = true;
+    advanceControlCountdown ((size_t) n * (size_t) oversamplingFactor);
+    if (dcLastInput == 0.0f && dcLastOutput == 0.0f)
+        return; // the input is all zeros, and so is the output
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float y = -dcLastInput + dcCoeff * dcLastOutput;
+        dcLastOutput = y;
+        dcLastInput = 0.0f;
+        samples[i] = y;
+    }
+}
+
+// Where the control countdown of the filtered loop stands after that many samples.
+void VintageFilter::advanceControlCountdown (size_t samples)
+{
+    const auto current = (size_t) juce::jmax (0, controlCountdown);
+    if (samples <= current)
+    {
+        controlCountdown = (int) (current - samples);
+        return;
+    }
+    const size_t afterUpdate = samples - current - 1;
+    controlCountdown = kControlInterval - 1 - (int) (afterUpdate % kControlInterval);
+}
+
 void VintageFilter::runFiltered (float* samples, int n)
 {
+    if (canRest (samples, n))
+    {
+        rest (samples, n);
+        return;
+    }
+    if (resting)
+    {
+        // The oversampler's memory would hold silence in and all but silence out.
+        oversampler->reset();
+        resting = false;
+    }
+
+    bool silentInput = true;
+    for (int i = 0; i < n; ++i)
+        silentInput = silentInput && samples[i] == 0.0f;
+
     juce::dsp::AudioBlock<float> hostBlock (&samples, 1, (size_t) n);
     auto up = oversampler->processSamplesUp (hostBlock);
     float* x = up.getChannelPointer (0);
@@ -170,10 +259,11 @@ void VintageFilter::runFiltered (float* samples, int n)
     const float target = std::log (cutoffTarget);
     gain = makeupGain();
 
+    float loudest = 0.0f;
     for (size_t i = 0; i < count; ++i)
     {
-        logCutoff += smoothingCoeff * (target - logCutoff);
-        smoothedResonance += smoothingCoeff * (resonanceTarget - smoothedResonance);
+        logCutoff = smoothed (logCutoff, target, smoothingCoeff);
+        smoothedResonance = smoothed (smoothedResonance, resonanceTarget, smoothingCoeff);
         const float f = std::exp (logCutoff);
 
         if (controlCountdown-- <= 0)
@@ -186,7 +276,13 @@ void VintageFilter::runFiltered (float* samples, int n)
         float y = activeType == FilterModelBank::moogLadder ? tick (x[i] * gain, f, smoothedResonance)
                                            : tick (x[i], f, smoothedResonance) * gain;
         x[i] = std::isfinite (y) ? y : 0.0f;
+        loudest = std::max (loudest, std::abs (x[i]));
     }
+
+    if (silentInput && loudest < kQuietLevel)
+        quietSamples = juce::jmin (quietSamples + n, std::numeric_limits<int>::max() / 2);
+    else
+        quietSamples = 0;
 
     oversampler->processSamplesDown (hostBlock);
 

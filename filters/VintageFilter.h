@@ -20,6 +20,13 @@
 // so switching Off continues with the delayed signal of the moment, and switching
 // on first runs the oversampler and DC blocker over that recent input as an
 // unfiltered signal, so their memories never replay audio from an earlier time.
+//
+// A filter at rest skips its work: when a block of input is silent, the model
+// has come to rest (its states all but zero, or for the circuit models still
+// and with a silent output), its output has been all but silent for longer than
+// the oversampler remembers, and the smoothed settings no longer move, the block
+// is the DC blocker's decay alone, as running everything would have given to
+// within far less than -120 dB. A self-oscillating model never comes to rest.
 class VintageFilter
 {
 public:
@@ -62,6 +69,9 @@ private:
     void runDry (float* samples, int n);
     void runFiltered (float* samples, int n);
     void primeFilteredPath();
+    bool canRest (const float* samples, int n) const;
+    void rest (float* samples, int n);
+    void advanceControlCountdown (size_t samples);
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     FilterModelBank models;
@@ -86,6 +96,11 @@ private:
     int maxBlock = 0;              // host samples the oversampler was prepared for
     bool modelsCurrent = false;    // the active model holds the settings of the last update
     float updatedCutoff = 0.0f, updatedResonance = 0.0f;
+
+    int oversamplingFactor = 4;
+    int quietSamples = 0;          // host samples of silent input and all but silent output just run
+    bool resting = false;          // the last block was skipped
+    bool restAllowed = true;       // off only in tests, for the reference without the skipping
 
     JUCE_DECLARE_NON_COPYABLE (VintageFilter)
 };

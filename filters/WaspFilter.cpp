@@ -14,6 +14,7 @@ namespace dfl
         constexpr double kVt = 0.025865;           // thermal voltage
         constexpr double kLimiterIs = 2.52e-9;     // resonance limiter diodes
         constexpr double kLimiterNVt = 0.04531548;
+        constexpr double kLimiterInvNVt = 1.0 / kLimiterNVt;
         constexpr double kFeedbackG = 1.0 / 27000.0;
         constexpr double kCouplingG = 1e-5;        // 100 kilohms between nodes 6 and 7
         constexpr double kAmpTanhScale = 0.9408 / 0.05173;
@@ -95,6 +96,77 @@ namespace dfl
                      wMid * dMid + hi * b.topSlope + lo * b.lowSlope,
                      -(dLo + dHi) * mid + dHi * aTop + dLo * aLow };
         }
+
+        // Current one CMOS inverter on supply Vs drives into its output node, with its
+        // derivatives; the member inverter() and the per-sample solve both use it.
+        [[gnu::always_inline]] inline double inverterCurrent (double Vs, double vin, double vout, double& dIdIn, double& dIdOut)
+        {
+            // P device: square law with a polynomial threshold and gain.
+            const double d = vin - Vs;
+            const double e = -d - ((0.0135 * d - 0.1941) * d + 0.6239); // overdrive
+            const double c = Vs - vout;
+            const double f = 0.06 * c + 1.0;
+            double kp = ((-2.7258e-6 * d - 6.7622e-5) * d - 5.1393e-4) * d - 4.9942e-4;
+            double lp = 0.0;
+            if (kp > 1e-6)
+                lp = -((-8.177399999999999e-6 * d - 1.35244e-4) * d - 5.1393e-4);
+            else
+                kp = 1e-6;
+            const double dp = 0.027 * d - 0.1941 + 1.0;
+
+            double ip = 0.0, pIn = 0.0, pOut = 0.0;
+            if (e > 0.0)
+            {
+                if (e > c)
+                {
+                    const double m = (-0.5 * c + e) * c;
+                    ip = m * kp * f;
+                    pIn = -(lp * m + dp * kp * c) * f;
+                    pOut = -((e - c) * f + 0.06 * m) * kp;
+                }
+                else
+                {
+                    const double o = 0.5 * e * e;
+                    ip = o * kp * f;
+                    pIn = -(lp * o + dp * e * kp) * f;
+                    pOut = -0.06 * o * kp;
+                }
+            }
+
+            // N device.
+            const double r = vin - ((0.0149 * vin + 0.2212) * vin + 0.8655);
+            const double t = 0.001 * vout + 1.0;
+            double kn = (3.1252e-6 * vin - 1.0471e-4) * vin + 0.0022;
+            double ln = 0.0;
+            if (kn > 1e-6)
+                ln = 6.2504e-6 * vin - 1.0471e-4;
+            else
+                kn = 1e-6;
+            const double an = 1.0 - (0.0298 * vin + 0.2212);
+
+            double in = 0.0, nIn = 0.0, nOut = 0.0;
+            if (r > 0.0)
+            {
+                if (vout < r)
+                {
+                    const double w = (-0.5 * vout + r) * vout;
+                    in = w * kn * t;
+                    nIn = (ln * w + an * kn * vout) * t;
+                    nOut = ((r - vout) * t + 0.001 * w) * kn;
+                }
+                else
+                {
+                    const double a = 0.5 * r * r;
+                    in = a * kn * t;
+                    nIn = (ln * a + an * r * kn) * t;
+                    nOut = 0.001 * a * kn;
+                }
+            }
+
+            dIdIn = pIn - nIn;
+            dIdOut = pOut - nOut;
+            return ip - in;
+        }
     } // namespace
 
     WaspFilter::WaspFilter (Revision r)
@@ -126,6 +198,7 @@ namespace dfl
         bpScale = INPUT_VOLTS[rv] / std::pow (10.0, BP_TRIM_DB[rv] / 20.0);
         hpScale = INPUT_VOLTS[rv] / std::pow (10.0, HP_TRIM_DB[rv] / 20.0);
         cachedCutoff = -1.0;
+        drivePrepared = false;
     }
 
     void WaspFilter::setSampleRate (double sr)
@@ -140,10 +213,17 @@ namespace dfl
         G[3] = 4.4e-7 / T;
         dcCoeff = 1.0 - std::exp (-0.9999999999999999 * T);
         cachedCutoff = -1.0;
+        drivePrepared = false;
     }
 
     void WaspFilter::updatePot()
     {
+        // The pot network follows from the pot alone (the vintage filter asks on every
+        // control update, mostly with the pot unchanged).
+        if (resonancePot == potComputedFor)
+            return;
+        potComputedFor = resonancePot;
+
         const double p = std::clamp (resonancePot, 0.0, 1.0);
         potTaper = std::clamp (std::log (1.0 - 0.950213 * p) / -3.0, 0.0, 1.0);
         if (! (potTaper >= 0.0)) // NaN pot position
@@ -171,71 +251,7 @@ namespace dfl
 
     double WaspFilter::inverter (double vin, double vout, double& dIdIn, double& dIdOut) const
     {
-        // P device: square law with a polynomial threshold and gain.
-        const double d = vin - Vs;
-        const double e = -d - ((0.0135 * d - 0.1941) * d + 0.6239); // overdrive
-        const double c = Vs - vout;
-        const double f = 0.06 * c + 1.0;
-        double kp = ((-2.7258e-6 * d - 6.7622e-5) * d - 5.1393e-4) * d - 4.9942e-4;
-        double lp = 0.0;
-        if (kp > 1e-6)
-            lp = -((-8.177399999999999e-6 * d - 1.35244e-4) * d - 5.1393e-4);
-        else
-            kp = 1e-6;
-        const double dp = 0.027 * d - 0.1941 + 1.0;
-
-        double ip = 0.0, pIn = 0.0, pOut = 0.0;
-        if (e > 0.0)
-        {
-            if (e > c)
-            {
-                const double m = (-0.5 * c + e) * c;
-                ip = m * kp * f;
-                pIn = -(lp * m + dp * kp * c) * f;
-                pOut = -((e - c) * f + 0.06 * m) * kp;
-            }
-            else
-            {
-                const double o = 0.5 * e * e;
-                ip = o * kp * f;
-                pIn = -(lp * o + dp * e * kp) * f;
-                pOut = -0.06 * o * kp;
-            }
-        }
-
-        // N device.
-        const double r = vin - ((0.0149 * vin + 0.2212) * vin + 0.8655);
-        const double t = 0.001 * vout + 1.0;
-        double kn = (3.1252e-6 * vin - 1.0471e-4) * vin + 0.0022;
-        double ln = 0.0;
-        if (kn > 1e-6)
-            ln = 6.2504e-6 * vin - 1.0471e-4;
-        else
-            kn = 1e-6;
-        const double an = 1.0 - (0.0298 * vin + 0.2212);
-
-        double in = 0.0, nIn = 0.0, nOut = 0.0;
-        if (r > 0.0)
-        {
-            if (vout < r)
-            {
-                const double w = (-0.5 * vout + r) * vout;
-                in = w * kn * t;
-                nIn = (ln * w + an * kn * vout) * t;
-                nOut = ((r - vout) * t + 0.001 * w) * kn;
-            }
-            else
-            {
-                const double a = 0.5 * r * r;
-                in = a * kn * t;
-                nIn = (ln * a + an * r * kn) * t;
-                nOut = 0.001 * a * kn;
-            }
-        }
-
-        dIdIn = pIn - nIn;
-        dIdOut = pOut - nOut;
-        return ip - in;
+        return inverterCurrent (Vs, vin, vout, dIdIn, dIdOut);
     }
 
     void WaspFilter::prepareDrive (Drive& dr) const
@@ -281,10 +297,10 @@ namespace dfl
         for (int n = 0; n < 6; ++n)
             railClamp (v[n], Vs, dI[n], jac.clampG[n]);
 
-        const double s = std::exp (std::clamp ((x6 - x0) / kLimiterNVt, -80.0, 80.0));
+        const double s = std::exp (std::clamp ((x6 - x0) * kLimiterInvNVt, -80.0, 80.0));
         const double invS = 1.0 / s;
         const double id = kLimiterIs * (s - invS);
-        jac.gd = kLimiterIs * (s + invS) / kLimiterNVt;
+        jac.gd = kLimiterIs * (s + invS) * kLimiterInvNVt;
 
         const double g0 = dr.g[0], g1 = dr.g[1], g2 = dr.g[2], g3 = dr.g[3];
         const double i1 = g0 * (x5 - x0) - dr.h[0];
@@ -292,9 +308,9 @@ namespace dfl
         const double i3 = g2 * (x4 - x5) - dr.h[2];
         const double i4 = g3 * x7 - dr.h[3];
 
-        const double inv1 = inverter (x0, x1, jac.inv1In, jac.inv1Out);
-        const double inv2 = inverter (x2, x3, jac.inv2In, jac.inv2Out);
-        const double inv3 = inverter (x4, x5, jac.inv3In, jac.inv3Out);
+        const double inv1 = inverterCurrent (Vs, x0, x1, jac.inv1In, jac.inv1Out);
+        const double inv2 = inverterCurrent (Vs, x2, x3, jac.inv2In, jac.inv2Out);
+        const double inv3 = inverterCurrent (Vs, x4, x5, jac.inv3In, jac.inv3Out);
 
         const AmpCurrent amp1 = amplifier (dr.amp, -gIn1 * (x1 - Vb1), x2, Vtop);
         const AmpCurrent amp2 = amplifier (dr.amp, -gIn2 * (x3 - Vb2), x4, Vtop);
@@ -477,20 +493,31 @@ namespace dfl
         const double stepCap = dcMode ? 0.2 : 0.2 * Vs;
         const double tolerance = dcMode ? 1e-10 : 1e-6;
 
-        Drive dr {};
-        dr.iabc = iabc;
-        dr.gR13 = 1.0 / R13[revision];
+        // The parts of the drive fixed for the sample change only with the bias, the pot,
+        // the rate and the revision: they are kept from one sample to the next.
+        if (dcMode || ! drivePrepared || iabc != fixedDrive.iabc || gP37 != preparedPot[0] || gP30 != preparedPot[1]
+            || gP70 != preparedPot[2])
+        {
+            fixedDrive = Drive {};
+            fixedDrive.iabc = iabc;
+            fixedDrive.gR13 = 1.0 / R13[revision];
+            if (! dcMode)
+            {
+                fixedDrive.gin = 1.0 / (27000.0 + Rin);
+                for (int k = 0; k < 4; ++k)
+                    fixedDrive.g[k] = G[k];
+            }
+            prepareDrive (fixedDrive);
+            drivePrepared = ! dcMode;
+            preparedPot[0] = gP37;
+            preparedPot[1] = gP30;
+            preparedPot[2] = gP70;
+        }
+        Drive dr = fixedDrive;
         dr.vEff = inputVoltage - vCin - Rin * iCin;
         if (! dcMode)
-        {
-            dr.gin = 1.0 / (27000.0 + Rin);
             for (int k = 0; k < 4; ++k)
-            {
-                dr.g[k] = G[k];
                 dr.h[k] = G[k] * capV[k] + capI[k];
-            }
-        }
-        prepareDrive (dr);
 
         double xOld[kNodes];
         for (int i = 0; i < kNodes; ++i)
@@ -639,6 +666,23 @@ namespace dfl
         vCin = -x[0];
         dcState = 0.0;
         allowance = evaluationReserve;
+    }
+
+    double WaspFilter::restDeviation() const
+    {
+        double largest = 0.0;
+        for (int i = 0; i < kNodes; ++i)
+            largest = std::max (largest, std::abs (x[i] - xPrev[i]));
+        for (int k = 0; k < 4; ++k)
+            largest = std::max (largest, std::abs (capI[k] / G[k]));
+        largest = std::max (largest, std::abs (iCin * Rin));
+
+        const double hiW = std::max (0.0, 2.0 * mode - 1.0);
+        const double loW = std::max (0.0, 1.0 - 2.0 * mode);
+        const double bpW = 1.0 - loW - hiW;
+        const double y = -(hiW * (x[1] - q1) / hpScale + loW * (x[5] - q5) / lpScale + bpW * (x[3] - q3) / bpScale)
+                       - dcState;
+        return std::max (largest, std::abs (y / makeup));
     }
 
     double WaspFilter::process (double s)

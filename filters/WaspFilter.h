@@ -2,6 +2,8 @@
 
 #include "GaussianElimination.h"
 
+#include <limits>
+
 namespace dfl
 {
     // Circuit model of a CMOS-inverter state-variable filter: two inverter
@@ -45,6 +47,12 @@ namespace dfl
 
         // One sample at the working rate: input sample in, filtered sample out.
         double process (double s);
+
+        // How far the circuit is from rest: the largest of how far each node
+        // moved over the last sample, the capacitors' currents as volts per
+        // sample, and the output (which at rest is zero, the output average
+        // having taken up any offset of the operating point).
+        double restDeviation() const;
 
         // One Newton solve of the node voltages for an input voltage and an
         // amplifier bias current (amperes).
@@ -146,6 +154,10 @@ namespace dfl
         double dcCoeff = 0.0;
 
         double cachedCutoff = -1.0, cachedBias = 0.0;
+        Drive fixedDrive {};         // the last sample's drive, its per-sample parts aside
+        double preparedPot[3] = {};  // gP37, gP30 and gP70 it was prepared with
+        bool drivePrepared = false;
+        double potComputedFor = std::numeric_limits<double>::quiet_NaN(); // the resonancePot of the pot network
 
         double x[kNodes] = {};
         double xPrev[kNodes] = {};

@@ -20,6 +20,8 @@ struct VintageFilterProbe
     static float gain (const VintageFilter& f) { return f.gain; }
     static bool highPass (const VintageFilter& f) { return f.activeHighPass; }
     static float cutoff (const VintageFilter& f) { return std::exp (f.logCutoff); }
+    static bool resting (const VintageFilter& f) { return f.resting; }
+    static void allowRest (VintageFilter& f, bool allowed) { f.restAllowed = allowed; }
 };
 
 namespace
@@ -437,5 +439,146 @@ TEST (VintageFilter, switchingNeverReplaysAudioFromBeforeThePreviousSwitch)
                 EXPECT_LT (amplitudes[p], 0.05) << "switch " << k << " (" << types[k - 1] << " to " << types[k]
                                                 << "): the tone of " << pitches[p] << " Hz from before the previous switch";
         }
+    }
+}
+
+namespace
+{
+    // Notes of a sawtooth chord, each followed by a silence of exact zeros, rendered in blocks
+    // of 256 at 44.1 kHz by a filter that may rest and by one that never does. Returns both
+    // outputs and, per silence, whether the resting filter had skipped its last block.
+    struct RestRenders
+    {
+        std::vector<float> resting, running;
+        std::vector<bool> restedBySilenceEnd;
+    };
+
+    RestRenders renderNotesAndSilences (const VintageFilter::Settings& s, int notes, double noteSeconds, double silenceSeconds)
+    {
+        constexpr double rate = 44100.0;
+        constexpr int block = 256;
+        const int noteLength = (int) (noteSeconds * rate) / block * block;
+        const int silenceLength = (int) (silenceSeconds * rate) / block * block;
+
+        std::vector<float> x;
+        for (int k = 0; k < notes; ++k)
+        {
+            for (int n = 0; n < noteLength; ++n)
+            {
+                float v = 0.0f;
+                for (double hz : { 110.0, 164.8, 220.0 })
+                {
+                    const double phase = hz * (1.0 + 0.06 * k) * (double) n / rate;
+                    v += 0.3f * (float) (2.0 * (phase - std::floor (phase)) - 1.0);
+                }
+                x.push_back (v * (float) std::exp (-3.0 * (double) n / noteLength));
+            }
+            x.insert (x.end(), (size_t) silenceLength, 0.0f);
+        }
+
+        RestRenders r { x, x, {} };
+        VintageFilter a, b;
+        prepareSettled (a, rate, block, s);
+        prepareSettled (b, rate, block, s);
+        Probe::allowRest (b, false);
+        const int period = noteLength + silenceLength;
+        for (int start = 0; start < (int) x.size(); start += block)
+        {
+            a.process (r.resting.data() + start, block, s);
+            b.process (r.running.data() + start, block, s);
+            if ((start + block) % period == 0)
+                r.restedBySilenceEnd.push_back (Probe::resting (a));
+        }
+        return r;
+    }
+} // namespace
+
+// Between notes a filter at rest skips its work; what it gives instead stays within -120 dB
+// of running everything, for every type, mode and a range of settings, and it does come to
+// rest in each silence. The Wasp takes longest: after a note its output average holds an
+// offset of several percent that decays with a time constant of a second, and the model
+// counts as at rest only once that is below -140 dB.
+TEST (VintageFilter, restingInSilenceChangesTheOutputByLessThan120dB)
+{
+    struct Case { int type; bool highPass; float cutoff; float resonance; double silenceSeconds; };
+    const Case cases[] = {
+        { FilterModelBank::moogLadder, false, 1500.0f, 0.5f, 2.0 },  { FilterModelBank::moogLadder, true, 300.0f, 0.8f, 2.0 },
+        { FilterModelBank::tb303, false, 800.0f, 0.7f, 2.0 },        { FilterModelBank::tb303, true, 2000.0f, 0.3f, 2.0 },
+        { FilterModelBank::sh101Filter, false, 1500.0f, 0.5f, 2.0 }, { FilterModelBank::sh101Filter, true, 5000.0f, 0.7f, 2.0 },
+        { FilterModelBank::waspFilter, false, 1500.0f, 0.5f, 20.0 }, { FilterModelBank::waspFilter, true, 400.0f, 0.3f, 20.0 },
+        { FilterModelBank::ms20Filter, false, 1500.0f, 0.5f, 4.0 },  { FilterModelBank::ms20Filter, true, 3000.0f, 0.3f, 4.0 },
+        { FilterModelBank::moogLadder, false, 20.0f, 0.9f, 8.0 },    { FilterModelBank::ms20Filter, false, 20.0f, 0.0f, 4.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = renderNotesAndSilences ({ c.type, c.highPass, c.cutoff, c.resonance }, 3, 0.4, c.silenceSeconds);
+        const auto label = ::testing::Message() << FilterModelBank::name (c.type) << (c.highPass ? " hp " : " lp ")
+                                                << c.cutoff << " Hz res " << c.resonance;
+        ASSERT_TRUE (allFinite (r.resting)) << label;
+        EXPECT_GT (peak (r.running), 0.01f) << label;
+
+        float worst = 0.0f;
+        for (size_t n = 0; n < r.running.size(); ++n)
+            worst = std::max (worst, std::abs (r.resting[n] - r.running[n]));
+        EXPECT_LT (worst, 1e-6f) << label;
+
+        for (size_t k = 0; k < r.restedBySilenceEnd.size(); ++k)
+            EXPECT_TRUE (r.restedBySilenceEnd[k]) << label << ": never at rest in silence " << k;
+    }
+}
+
+// A resonance that sustains itself keeps sounding through a silent input: the model never
+// counts as at rest, and the output is exactly that of the filter that never rests.
+TEST (VintageFilter, selfOscillationKeepsSoundingThroughSilence)
+{
+    for (int type : { (int) FilterModelBank::moogLadder, (int) FilterModelBank::sh101Filter, (int) FilterModelBank::ms20Filter })
+    {
+        const auto r = renderNotesAndSilences ({ type, false, 800.0f, 1.0f }, 1, 0.3, 3.0);
+        const auto tail = r.running.size() - 44100;
+        EXPECT_GT (peak (r.running, tail), 0.01f) << FilterModelBank::name (type) << " does not self-oscillate";
+        EXPECT_FALSE (r.restedBySilenceEnd.front()) << FilterModelBank::name (type);
+        for (size_t n = 0; n < r.running.size(); ++n)
+            ASSERT_EQ (r.resting[n], r.running[n]) << FilterModelBank::name (type) << " sample " << n;
+    }
+}
+
+// A filter that came to rest, was switched Off while a tone began and then on again primes
+// its oversampler from the recent input as one that never rested does: the two agree.
+TEST (VintageFilter, switchingOnAfterARestPrimesFromTheRecentInput)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 256;
+    for (int type : { (int) FilterModelBank::moogLadder, (int) FilterModelBank::sh101Filter })
+    {
+        VintageFilter a, b;
+        const VintageFilter::Settings on { type, false, 3000.0f, 0.3f }, off { FilterModelBank::off, false, 3000.0f, 0.3f };
+        prepareSettled (a, rate, block, on);
+        prepareSettled (b, rate, block, on);
+        Probe::allowRest (b, false);
+
+        std::vector<float> ya, yb;
+        const auto play = [&] (const VintageFilter::Settings& s, int blocks, float amplitude) {
+            for (int k = 0; k < blocks; ++k)
+            {
+                std::vector<float> x (block);
+                for (int n = 0; n < block; ++n)
+                    x[(size_t) n] = amplitude * (float) std::sin (2.0 * std::numbers::pi * 440.0 * (double) (ya.size() + (size_t) n) / rate);
+                auto xb = x;
+                a.process (x.data(), block, s);
+                b.process (xb.data(), block, s);
+                ya.insert (ya.end(), x.begin(), x.end());
+                yb.insert (yb.end(), xb.begin(), xb.end());
+            }
+        };
+        play (on, 40, 0.5f);
+        play (on, 400, 0.0f);
+        EXPECT_TRUE (Probe::resting (a)) << FilterModelBank::name (type);
+        play (off, 1, 0.5f);
+        play (on, 20, 0.5f);
+
+        float worst = 0.0f;
+        for (size_t n = 0; n < ya.size(); ++n)
+            worst = std::max (worst, std::abs (ya[n] - yb[n]));
+        EXPECT_LT (worst, 1e-6f) << FilterModelBank::name (type);
     }
 }
