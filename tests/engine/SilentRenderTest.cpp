@@ -171,6 +171,17 @@ struct Row
     std::function<void (Twin&)> script;
 };
 
+// A note, four seconds of silence, and the next note: the script the sample-rate rows share.
+void noteSilenceNote (Twin& t)
+{
+    t.noteOn (70);
+    t.play (0.2);
+    t.noteOff (70);
+    t.silence (4.0);
+    t.noteOn (71);
+    t.play (0.2);
+}
+
 const Row kRows[] = {
     { "a new engine silent for ten seconds, then a note", 48000.0, 480, true,
       [] (Twin& t) {
@@ -316,32 +327,11 @@ const Row kRows[] = {
           t.silence (3.0);
       } },
     { "at 22050 Hz, three chip samples per output", 22050.0, 100, true,
-      [] (Twin& t) {
-          t.noteOn (70);
-          t.play (0.2);
-          t.noteOff (70);
-          t.silence (4.0);
-          t.noteOn (71);
-          t.play (0.2);
-      } },
+      noteSilenceNote },
     { "at 96000 Hz", 96000.0, 64, true,
-      [] (Twin& t) {
-          t.noteOn (70);
-          t.play (0.2);
-          t.noteOff (70);
-          t.silence (4.0);
-          t.noteOn (71);
-          t.play (0.2);
-      } },
+      noteSilenceNote },
     { "at 192000 Hz, some outputs needing no new chip sample", 192000.0, 1000, true,
-      [] (Twin& t) {
-          t.noteOn (70);
-          t.play (0.2);
-          t.noteOff (70);
-          t.silence (4.0);
-          t.noteOn (71);
-          t.play (0.2);
-      } },
+      noteSilenceNote },
     { "one sample per render call", 48000.0, 1, true,
       [] (Twin& t) {
           t.noteOn (60);
