@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numbers>
+#include <type_traits>
 
 template <typename Sat>
 TessalyMoogT<Sat>::TessalyMoogT (float rate) : LadderFilterBase (rate)
@@ -159,7 +160,10 @@ typename TessalyMoogT<Sat>::PassResult TessalyMoogT<Sat>::RunPass (double x, con
 template <typename Sat>
 void TessalyMoogT<Sat>::Process (float* samples, unsigned numSamples)
 {
-    if (passes > 0 && newtonIterations == 1 && antiAliasing)
+    // The library's curve is the reference the fast ladder is measured against:
+    // it keeps the passes as written, operation for operation.
+    constexpr bool reference = std::is_same_v<Sat, TessalyLibmTanhSat>;
+    if (! reference && passes > 0 && newtonIterations == 1 && antiAliasing)
         processSecantSolve (samples, numSamples);
     else
         processPasses (samples, numSamples);
@@ -212,14 +216,25 @@ static inline double newtonStageParts (double y, double s, double inN, double in
 // Process for the settings the ladder always runs with (secant-gain loop, one
 // Newton step per stage, anti-aliased input): currentGains, RunPass and the
 // commit of Process written out straight, the state held in locals across
-// the buffer. The equations are the same; the order of a few operations is
-// not (each stage's secant division is folded into its Newton step), which
-// moves results in the last bits only.
+// the buffer. The equations are the same; the order of some operations is
+// not, which moves results in the last bits only:
+// - every secant gain is carried as its fraction n / d, never divided out
+//   inside the buffer: a stage's hold 1 / (1 + g n/d) is d / (d + g n), and
+//   its gain and hold share one reciprocal;
+// - the loop input's two divisions (the last stage's hold and the loop
+//   denominator) are one: with W = d3 (d4 + g n4) the sum of Ci si is A / W
+//   and u = ((1 + k) x W - k A) / (W + rU k G1 G2 G3 n3 g d4), so the chain
+//   from the last stage of one sample to the loop input of the next holds a
+//   single division;
+// - each stage's Newton division takes in its secant's denominator.
 template <typename Sat>
 void TessalyMoogT<Sat>::processSecantSolve (float* samples, unsigned numSamples)
 {
     double x1 = s1, x2 = s2, x3 = s3, x4 = s4;
-    double r0 = ratio[0], r1 = ratio[1], r2 = ratio[2], r3 = ratio[3], rU = ratio[4];
+    // Secant gains of b, y1, y2, y3 as fractions n / d; the stored gains start the buffer.
+    double n0 = ratio[0], n1 = ratio[1], n2 = ratio[2], n3 = ratio[3];
+    double d0 = 1.0, d1 = 1.0, d2 = 1.0, d3 = 1.0;
+    double rU = ratio[4];
     double uPrev = prevU, fPrev = prevAntideriv, y4Prev = prevY4;
     double b = lastStageInput, y1 = lastY1, y2 = lastY2, y3 = lastY3;
 
@@ -227,24 +242,22 @@ void TessalyMoogT<Sat>::processSecantSolve (float* samples, unsigned numSamples)
     {
         const double x = (double) samples[n];
 
-        // Loop gains from the previous sample's secant gains.
-        const double r4 = Sat::secant (invSatScale * y4Prev);
-        const double H1 = 1.0 / (1.0 + g * r1);
-        const double H2 = 1.0 / (1.0 + g * r2);
-        const double H3 = 1.0 / (1.0 + g * r3);
-        const double H4 = 1.0 / (1.0 + g * r4);
-        const double G1 = r0 * g * H1;
-        const double G2 = r1 * g * H2;
-        const double G3 = r2 * g * H3;
-        const double G4 = r3 * g * H4;
-        const double C4 = H4;
-        const double C3 = H3 * G4;
-        const double C2 = G3 * G4 * H2;
-        const double C1 = G2 * G3 * G4 * H1;
-        const double D = 1.0 / (1.0 + rU * k * (G1 * G2 * G3 * G4));
+        // Loop gains from the previous sample's secant gains: stage i's hold is
+        // di / Qi and its gain n(i-1) g di / (d(i-1) Qi), over one reciprocal.
+        double n4, d4;
+        Sat::secantParts (invSatScale * y4Prev, n4, d4);
+        const double R1 = 1.0 / (d0 * (d1 + g * n1));
+        const double R2 = 1.0 / (d1 * (d2 + g * n2));
+        const double R3 = 1.0 / (d2 * (d3 + g * n3));
+        const double H1 = d1 * d0 * R1, G1 = n0 * g * d1 * R1;
+        const double H2 = d2 * d1 * R2, G2 = n1 * g * d2 * R2;
+        const double H3 = d3 * d2 * R3, G3 = n2 * g * d3 * R3;
+        const double W = d3 * (d4 + g * n4);
+        const double n3gd4 = n3 * g * d4;
+        const double A = n3gd4 * ((G2 * G3 * H1 * x1 + G3 * H2 * x2) + H3 * x3) + d4 * d3 * x4;
 
         // Loop input and the anti-aliased input saturator.
-        const double u = ((1.0 + k) * x - k * (((C1 * x1 + C2 * x2) + C3 * x3) + C4 * x4)) * D;
+        const double u = ((1.0 + k) * x * W - k * A) / (W + rU * k * (G1 * G2 * G3) * n3gd4);
         double logCoshU;
         Sat::secantAndLogCosh (u * invSatScale, rU, logCoshU);
         const double F = logCoshU * satScaleSq;
@@ -253,21 +266,19 @@ void TessalyMoogT<Sat>::processSecantSolve (float* samples, unsigned numSamples)
         else
             b = (F - fPrev) / (u - uPrev);
 
-        // The four stages. Each secant gain is kept for the next sample's loop
-        // gains; this sample's stage takes it as its fraction.
-        double num, den;
-        Sat::secantParts (invSatScale * b, num, den);
-        r0 = num / den;
-        y1 = newtonStageParts<Sat> (G1 * b + H1 * x1, x1, num * b, den, g, satScale, invSatScale);
-        Sat::secantParts (invSatScale * y1, num, den);
-        r1 = num / den;
-        y2 = newtonStageParts<Sat> (G2 * y1 + H2 * x2, x2, num * y1, den, g, satScale, invSatScale);
-        Sat::secantParts (invSatScale * y2, num, den);
-        r2 = num / den;
-        y3 = newtonStageParts<Sat> (G3 * y2 + H3 * x3, x3, num * y2, den, g, satScale, invSatScale);
-        Sat::secantParts (invSatScale * y3, num, den);
-        r3 = num / den;
-        const double y4 = newtonStageParts<Sat> (G4 * y3 + H4 * x4, x4, num * y3, den, g, satScale, invSatScale);
+        // The last stage's gain and hold, off the chain to the loop input.
+        const double R4 = 1.0 / W;
+        const double G4 = n3gd4 * R4, H4 = d4 * d3 * R4;
+
+        // The four stages, each driven through this sample's secant fraction.
+        Sat::secantParts (invSatScale * b, n0, d0);
+        y1 = newtonStageParts<Sat> (G1 * b + H1 * x1, x1, n0 * b, d0, g, satScale, invSatScale);
+        Sat::secantParts (invSatScale * y1, n1, d1);
+        y2 = newtonStageParts<Sat> (G2 * y1 + H2 * x2, x2, n1 * y1, d1, g, satScale, invSatScale);
+        Sat::secantParts (invSatScale * y2, n2, d2);
+        y3 = newtonStageParts<Sat> (G3 * y2 + H3 * x3, x3, n2 * y2, d2, g, satScale, invSatScale);
+        Sat::secantParts (invSatScale * y3, n3, d3);
+        const double y4 = newtonStageParts<Sat> (G4 * y3 + H4 * x4, x4, n3 * y3, d3, g, satScale, invSatScale);
 
         x1 = 2.0 * y1 - x1;
         x2 = 2.0 * y2 - x2;
@@ -283,7 +294,7 @@ void TessalyMoogT<Sat>::processSecantSolve (float* samples, unsigned numSamples)
     }
 
     s1 = x1; s2 = x2; s3 = x3; s4 = x4;
-    ratio[0] = r0; ratio[1] = r1; ratio[2] = r2; ratio[3] = r3; ratio[4] = rU;
+    ratio[0] = n0 / d0; ratio[1] = n1 / d1; ratio[2] = n2 / d2; ratio[3] = n3 / d3; ratio[4] = rU;
     prevU = uPrev;
     prevAntideriv = fPrev;
     prevY4 = y4Prev;
