@@ -33,13 +33,11 @@ VintageFilter::~VintageFilter() = default;
 
 void VintageFilter::prepare (double hostRate, int maxBlockSize)
 {
-    const int order = hostRate < 50000.0 ? 2 : (hostRate < 100000.0 ? 1 : 0);
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        1, (size_t) order, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
     maxBlock = juce::jmax (1, maxBlockSize);
-    oversampler->initProcessing ((size_t) maxBlock);
-    sampleRate = hostRate * (double) (1 << order);
-    oversamplingFactor = 1 << order;
+    oversampler.prepare (oversamplingDesign (hostRate), maxBlock);
+    prepared = true;
+    oversamplingFactor = oversampler.factor();
+    sampleRate = hostRate * (double) oversamplingFactor;
     quietSamples = 0;
     resting = false;
 
@@ -61,7 +59,27 @@ void VintageFilter::prepare (double hostRate, int maxBlockSize)
 
 int VintageFilter::latencySamples() const
 {
-    return oversampler != nullptr ? (int) std::lround (oversampler->getLatencyInSamples()) : 0;
+    return prepared ? (int) std::lround (oversampler.latencySamples()) : 0;
+}
+
+std::vector<dfl::HalfBandOversampler::StageDesign> VintageFilter::oversamplingDesign (double hostRate)
+{
+    const int stageCount = hostRate < 50000.0 ? 2 : (hostRate < 100000.0 ? 1 : 0);
+    std::vector<dfl::HalfBandOversampler::StageDesign> designs;
+    for (int n = 0; n < stageCount; ++n)
+    {
+        // The first stage, next to the host rate, has half the transition width of the others.
+        const float widthScale = n == 0 ? 0.5f : 1.0f;
+        auto up = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (0.10f * widthScale, -90.0f + 10.0f * (float) n);
+        auto down = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (0.12f * widthScale, -75.0f + 10.0f * (float) n);
+        auto taps = [] (const juce::dsp::FIR::Coefficients<float>& c)
+        {
+            const float* raw = c.getRawCoefficients();
+            return std::vector<float> (raw, raw + c.getFilterOrder() + 1);
+        };
+        designs.push_back ({ taps (*up), taps (*down) });
+    }
+    return designs;
 }
 
 void VintageFilter::setUpMode()
@@ -91,7 +109,7 @@ void VintageFilter::process (float* samples, int n, const Settings& settings)
     if (std::isfinite (settings.resonance))
         resonanceTarget = juce::jlimit (0.0f, 1.0f, settings.resonance);
 
-    if (n <= 0 || oversampler == nullptr)
+    if (n <= 0 || ! prepared)
         return;
 
     if (requestedType != activeType)
@@ -155,7 +173,7 @@ void VintageFilter::runDry (float* samples, int n)
 // models restart cleared anyway), and the output of that run is thrown away.
 void VintageFilter::primeFilteredPath()
 {
-    oversampler->reset();
+    oversampler.reset();
     const size_t size = dryDelay.size();
     dcLastInput = dryDelay[dryDelayIndex];  // the oldest kept sample: no step into the blocker
     dcLastOutput = 0.0f;
@@ -166,10 +184,8 @@ void VintageFilter::primeFilteredPath()
         for (size_t i = 0; i < count; ++i)
             primeScratch[i] = dryDelay[(dryDelayIndex + done + i) % size];
 
-        float* channel = primeScratch.data();
-        juce::dsp::AudioBlock<float> block (&channel, 1, count);
-        oversampler->processSamplesUp (block);
-        oversampler->processSamplesDown (block);
+        oversampler.up (primeScratch.data(), (int) count);
+        oversampler.down (primeScratch.data(), (int) count);
         for (size_t i = 0; i < count; ++i)
         {
             const float in = primeScratch[i];
@@ -243,7 +259,7 @@ void VintageFilter::runFiltered (float* samples, int n)
     if (resting)
     {
         // The oversampler's memory would hold silence in and all but silence out.
-        oversampler->reset();
+        oversampler.reset();
         resting = false;
     }
 
@@ -251,10 +267,8 @@ void VintageFilter::runFiltered (float* samples, int n)
     for (int i = 0; i < n; ++i)
         silentInput = silentInput && samples[i] == 0.0f;
 
-    juce::dsp::AudioBlock<float> hostBlock (&samples, 1, (size_t) n);
-    auto up = oversampler->processSamplesUp (hostBlock);
-    float* x = up.getChannelPointer (0);
-    const auto count = up.getNumSamples();
+    float* x = oversampler.up (samples, n);
+    const auto count = (size_t) n * (size_t) oversamplingFactor;
 
     const float target = std::log (cutoffTarget);
     gain = makeupGain();
@@ -284,7 +298,7 @@ void VintageFilter::runFiltered (float* samples, int n)
     else
         quietSamples = 0;
 
-    oversampler->processSamplesDown (hostBlock);
+    oversampler.down (samples, n);
 
     for (int i = 0; i < n; ++i)
     {

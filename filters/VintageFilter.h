@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterModelBank.h"
+#include "HalfBandOversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -54,6 +55,11 @@ public:
     // The oversampler's latency in host samples, rounded; 0 before the first prepare.
     int latencySamples() const;
 
+    // The oversampler's half-band stages for a host rate: the framework's equiripple
+    // design at its highest quality, one stage per doubling (four times below
+    // 50 kHz, twice below 100 kHz, none above).
+    static std::vector<dfl::HalfBandOversampler::StageDesign> oversamplingDesign (double hostRate);
+
     // The rate the models run at (the host rate times the oversampling factor).
     double modelRate() const { return sampleRate; }
     int activeFilterType() const { return activeType; }
@@ -73,7 +79,8 @@ private:
     void rest (float* samples, int n);
     void advanceControlCountdown (size_t samples);
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    dfl::HalfBandOversampler oversampler;
+    bool prepared = false;
     FilterModelBank models;
 
     double sampleRate = 176400.0;  // Hz, oversampled
