@@ -261,6 +261,16 @@ void Engine::render (float* out, int n)
             if (done > 0)
                 continue;
         }
+        if (n - i >= 4 && resampler.fourFit())
+        {
+            // The inputs of four outputs, then the four side by side: the chip runs in the
+            // same order and no further than this call's outputs need.
+            for (long k = resampler.inputNeededForFour(); k > 0; --k)
+                resampler.push (nextChipSample());
+            resampler.pullFour (out + i);
+            i += 4;
+            continue;
+        }
         for (long k = resampler.inputNeeded(); k > 0; --k)
             resampler.push (nextChipSample());
         out[i++] = resampler.pull();

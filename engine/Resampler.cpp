@@ -68,13 +68,19 @@ namespace
     }
 
 #if CORVANE_RESAMPLER_AVX2
-    // The same sum over all 96 taps, eight at a time: distances and their
-    // fractions in double vectors, the table pairs by gathers, weights and
-    // products in float vectors. Every lane performs the same IEEE operations
-    // as windowSum(), and the products are still added one by one in tap
-    // order, so the result is identical.
+    // Eight floats from the order l0 l1 l4 l5 | l2 l3 l6 l7 into l0 to l7.
     __attribute__ ((target ("avx2")))
-    float windowSumAvx2 (const float* h, const float* in, std::int64_t readPos, double frac)
+    inline __m256 inTapOrder (__m256 v)
+    {
+        return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (v), _MM_SHUFFLE (3, 1, 2, 0)));
+    }
+
+    // The products of windowSum() over all 96 taps, eight at a time:
+    // distances and their fractions in double vectors, the table pairs by
+    // gathers, weights and products in float vectors. Every lane performs the
+    // same IEEE operations as windowSum().
+    __attribute__ ((target ("avx2")))
+    void windowProductsAvx2 (const float* h, const float* in, std::int64_t readPos, double frac, float* products)
     {
         const __m256d f = _mm256_set1_pd (frac);
         const __m256d absMask = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL));
@@ -83,7 +89,6 @@ namespace
         __m256d k0 = _mm256_setr_pd (kFirstTap, kFirstTap + 1, kFirstTap + 2, kFirstTap + 3);
         __m256d k1 = _mm256_setr_pd (kFirstTap + 4, kFirstTap + 5, kFirstTap + 6, kFirstTap + 7);
 
-        alignas (32) float products[Resampler::kTaps];
         auto pos = (std::size_t) ((readPos + kFirstTap) & kRingMask);
         for (int group = 0; group < Resampler::kTaps / 8; ++group)
         {
@@ -96,10 +101,15 @@ namespace
             k0 = _mm256_add_pd (k0, eight);
             k1 = _mm256_add_pd (k1, eight);
 
-            const __m256i j = _mm256_set_m128i (j1, j0);
             const __m256 t = _mm256_set_m128 (t1, t0);
-            const __m256 lo = _mm256_i32gather_ps (h, j, 4);
-            const __m256 hi = _mm256_i32gather_ps (h + 1, j, 4);
+
+            // Each table pair h[j], h[j + 1] in one 64-bit gather, then the lower
+            // and upper entries of the eight pairs sorted back into tap order.
+            const auto* pairs = reinterpret_cast<const long long*> (h);
+            const __m256 p0 = _mm256_castsi256_ps (_mm256_i32gather_epi64 (pairs, j0, 4)); // l0 h0 l1 h1 | l2 h2 l3 h3
+            const __m256 p1 = _mm256_castsi256_ps (_mm256_i32gather_epi64 (pairs, j1, 4)); // l4 h4 l5 h5 | l6 h6 l7 h7
+            const __m256 lo = inTapOrder (_mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (2, 0, 2, 0)));
+            const __m256 hi = inTapOrder (_mm256_shuffle_ps (p0, p1, _MM_SHUFFLE (3, 1, 3, 1)));
             const __m256 w = _mm256_add_ps (lo, _mm256_mul_ps (_mm256_sub_ps (hi, lo), t));
 
             // Eight inputs in a row, unless they wrap around the ring.
@@ -112,11 +122,41 @@ namespace
             pos = (pos + 8) & kRingMask;
             _mm256_store_ps (products + 8 * group, _mm256_mul_ps (w, x));
         }
+    }
 
+    // windowSum() over all 96 taps: the products, added one by one in tap
+    // order, so the result is identical.
+    __attribute__ ((target ("avx2")))
+    float windowSumAvx2 (const float* h, const float* in, std::int64_t readPos, double frac)
+    {
+        alignas (32) float products[Resampler::kTaps];
+        windowProductsAvx2 (h, in, readPos, frac, products);
         float acc = 0.0f;
         for (float p : products)
             acc += p;
         return acc;
+    }
+
+    // Four windowSumAvx2() at once: each sum adds its own products in tap
+    // order, the four chains of additions interleaved.
+    __attribute__ ((target ("avx2")))
+    void fourWindowSumsAvx2 (const float* h, const float* in, const std::int64_t* readPos, const double* frac, float* out)
+    {
+        alignas (32) float products[4][Resampler::kTaps];
+        for (int i = 0; i < 4; ++i)
+            windowProductsAvx2 (h, in, readPos[i], frac[i], products[i]);
+        float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+        for (int k = 0; k < Resampler::kTaps; ++k)
+        {
+            a += products[0][k];
+            b += products[1][k];
+            c += products[2][k];
+            d += products[3][k];
+        }
+        out[0] = a;
+        out[1] = b;
+        out[2] = c;
+        out[3] = d;
     }
 
     // Decided once when the library loads, so the audio thread never waits
@@ -189,11 +229,46 @@ float Resampler::pullSilent()
 
 void Resampler::advance()
 {
-    // t lies in [0, 4097), where truncation is the floor.
-    const double t = ratio + frac;
-    const auto whole = (std::int64_t) t;
-    readPos += whole;
-    frac = t - (double) whole;
+    nextPosition (readPos, frac);
+}
+
+long Resampler::inputNeededForFour() const
+{
+    std::int64_t position = readPos;
+    double fraction = frac;
+    for (int i = 0; i < 3; ++i)
+        nextPosition (position, fraction);
+    return (long) std::max<std::int64_t> (0, position - written + kHalfWidth + 1);
+}
+
+void Resampler::pullFour (float* out)
+{
+#if CORVANE_RESAMPLER_AVX2
+    // Side by side when all four windows lie past input 0 and the oldest input the first
+    // one reads is still in the ring (the ratio is small enough for four outputs to span
+    // well under the ring's length).
+    std::int64_t positions[4];
+    double fractions[4];
+    positions[0] = readPos;
+    fractions[0] = frac;
+    for (int i = 1; i < 4; ++i)
+    {
+        positions[i] = positions[i - 1];
+        fractions[i] = fractions[i - 1];
+        nextPosition (positions[i], fractions[i]);
+    }
+    const bool inRing = written - (readPos + kFirstTap) <= kHistorySize;
+    if (hasAvx2 && kernel.size() == (std::size_t) kKernelSize && readPos >= -kFirstTap && inRing)
+    {
+        fourWindowSumsAvx2 (kernel.data(), history.data(), positions, fractions, out);
+        readPos = positions[3];
+        frac = fractions[3];
+        advance();
+        return;
+    }
+#endif
+    for (int i = 0; i < 4; ++i)
+        out[i] = pull();
 }
 
 float Resampler::pull()

@@ -36,6 +36,19 @@ public:
     void push (float x);
     float pull();
 
+    // Whether the windows of four outputs in a row fit in the history together
+    // (true for every ratio up to 32 input samples per output), which
+    // inputNeededForFour() and pullFour() need.
+    bool fourFit() const { return ratio <= 32.0; }
+
+    // Input samples to push before the next four pull()s, all four at once.
+    long inputNeededForFour() const;
+
+    // Four pull()s in a row, with the inputs of all four pushed: the same four
+    // samples, computed side by side (each output still adds its products one
+    // by one in tap order, but the four sums no longer wait on each other).
+    void pullFour (float* out);
+
     // Whether every input the next pull() reads, of those pushed so far, is
     // exactly zero (of either sign). With its inputs all pushed, that pull()
     // then returns exactly +0.
@@ -56,6 +69,15 @@ public:
 
 private:
     void advance();
+    // The position of the output after one at (position, fraction).
+    void nextPosition (std::int64_t& position, double& fraction) const
+    {
+        // t lies in [0, 4097), where truncation is the floor.
+        const double t = ratio + fraction;
+        const auto whole = (std::int64_t) t;
+        position += whole;
+        fraction = t - (double) whole;
+    }
 };
 
 } // namespace pss

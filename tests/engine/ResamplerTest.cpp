@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -294,4 +295,49 @@ TEST (Resampler, pullBeforeSetupGivesSilence)
     const auto y = resample (r, [] (std::int64_t) { return 1.0f; }, 100);
     for (float v : y)
         EXPECT_EQ (v, 0.0f);
+}
+
+// Four outputs side by side give the same floats as four pulls in a row, from
+// the very first output (whose window reaches before input 0) on, at ratios
+// from up-sampling to the largest the side-by-side sums take.
+TEST (Resampler, fourPullsAtOnceGiveTheSameSamplesAsFourInARow)
+{
+    const double hostRates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 57291.0 };
+    const double chipRate = 171875.0 / 3.0;
+    for (double hostRate : hostRates)
+    {
+        pss::Resampler one, four;
+        one.setup (chipRate, hostRate);
+        four.setup (chipRate, hostRate);
+        ASSERT_TRUE (four.fourFit()) << hostRate;
+
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::vector<float> inputs;
+        auto input = [&] (std::size_t i) {
+            while (inputs.size() <= i)
+                inputs.push_back (noise (rng));
+            return inputs[i];
+        };
+
+        std::size_t pushedOne = 0, pushedFour = 0;
+        for (int block = 0; block < 300; ++block)
+        {
+            float expected[4], actual[4];
+            for (float& y : expected)
+            {
+                for (long k = one.inputNeeded(); k > 0; --k)
+                    one.push (input (pushedOne++));
+                y = one.pull();
+            }
+            for (long k = four.inputNeededForFour(); k > 0; --k)
+                four.push (input (pushedFour++));
+            four.pullFour (actual);
+
+            ASSERT_EQ (pushedFour, pushedOne) << hostRate << " Hz, block " << block;
+            for (int i = 0; i < 4; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (actual[i]), std::bit_cast<std::uint32_t> (expected[i]))
+                    << hostRate << " Hz, block " << block << ", output " << i;
+        }
+    }
 }
