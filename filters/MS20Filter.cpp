@@ -40,14 +40,24 @@ namespace dfl
             return std::exp (std::clamp (z, -80.0, 80.0));
         }
 
-        // Core residuals K0..K3 (currents into nodes 0..3) and their Jacobian
-        // with respect to u0..u3, for control voltage vc and low-pass injection a.
-        inline void coreCurrents (const double* u, double vc, double a, double* k, double (*jac)[4])
+        // The four junction exponentials of the core: e01, e0a, e02, e03.
+        struct CoreExps
         {
-            const double e01 = clampedExp ((u[0] - u[1]) * kInvVt);
-            const double e0a = clampedExp ((u[0] - a) * kInvVt);
-            const double e02 = clampedExp ((u[0] - u[2]) * kInvVt);
-            const double e03 = clampedExp ((u[0] - u[3]) * kInvVt);
+            double e01, e0a, e02, e03;
+        };
+
+        inline CoreExps coreExps (const double* u, double a)
+        {
+            return { clampedExp ((u[0] - u[1]) * kInvVt), clampedExp ((u[0] - a) * kInvVt),
+                     clampedExp ((u[0] - u[2]) * kInvVt), clampedExp ((u[0] - u[3]) * kInvVt) };
+        }
+
+        // Core residuals K0..K3 (currents into nodes 0..3) and their Jacobian
+        // with respect to u0..u3, for control voltage vc, from the junction
+        // exponentials at u.
+        inline void coreCurrents (const double* u, const CoreExps& e, double vc, double* k, double (*jac)[4])
+        {
+            const double e01 = e.e01, e0a = e.e0a, e02 = e.e02, e03 = e.e03;
 
             const double ia = kIsA * (e01 - 1.0);
             const double ib = kIsB * (e0a - 1.0);
@@ -90,6 +100,11 @@ namespace dfl
             jac[3][1] = 0.0;
             jac[3][2] = dG2;
             jac[3][3] = -dG3 - dC3;
+        }
+
+        inline void coreCurrents (const double* u, double vc, double a, double* k, double (*jac)[4])
+        {
+            coreCurrents (u, coreExps (u, a), vc, k, jac);
         }
 
         // Solves m x = b (x into b) for the 4x4 system left in solveLoop, in
@@ -521,20 +536,23 @@ namespace dfl
             }
             iterations = iter + 1;
 
-            double res[6];
-            LoopJacobian jac;
-            coreCurrents (u, vc, a, res, jac.core);
-
+            // The five exponentials first, one library call after another,
+            // while little else is live across the calls.
             const double th = fastTanh (u[5] / kAmpLimit);
             const double q = kAmpLimit * th;
-            const double dq = 1.0 - th * th;
             const double vd = q - u[4];
+            const CoreExps e = coreExps (u, a);
+            const double sd = clampedExp (vd * kDiodeInvNVt);
 
+            double res[6];
+            LoopJacobian jac;
+            coreCurrents (u, e, vc, res, jac.core);
+
+            const double dq = 1.0 - th * th;
             const double vX = potNode (q);
             const double iCap2 = ((u[2] - vX) * G2 - h2) * invCap2;
             const double iCap3 = G3 * (u[3] - h) - h3;
 
-            const double sd = clampedExp (vd * kDiodeInvNVt);
             const double invSd = 1.0 / sd;
             const double iD = G5 * vd - h5 + kDiodeIsA * (sd - 1.0) - kDiodeIsB * (invSd - 1.0) + vd * kDiodeLeakG;
             const double gD = (kDiodeIsA * sd + kDiodeIsB * invSd) * kDiodeInvNVt + kDiodeLeakG + G5;
