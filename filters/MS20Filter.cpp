@@ -40,14 +40,24 @@ namespace dfl
             return std::exp (std::clamp (z, -80.0, 80.0));
         }
 
-        // Core residuals K0..K3 (currents into nodes 0..3) and their Jacobian
-        // with respect to u0..u3, for control voltage vc and low-pass injection a.
-        inline void coreCurrents (const double* u, double vc, double a, double* k, double (*jac)[4])
+        // The four junction exponentials of the core: e01, e0a, e02, e03.
+        struct CoreExps
         {
-            const double e01 = clampedExp ((u[0] - u[1]) * kInvVt);
-            const double e0a = clampedExp ((u[0] - a) * kInvVt);
-            const double e02 = clampedExp ((u[0] - u[2]) * kInvVt);
-            const double e03 = clampedExp ((u[0] - u[3]) * kInvVt);
+            double e01, e0a, e02, e03;
+        };
+
+        inline CoreExps coreExps (const double* u, double a)
+        {
+            return { clampedExp ((u[0] - u[1]) * kInvVt), clampedExp ((u[0] - a) * kInvVt),
+                     clampedExp ((u[0] - u[2]) * kInvVt), clampedExp ((u[0] - u[3]) * kInvVt) };
+        }
+
+        // Core residuals K0..K3 (currents into nodes 0..3) and their Jacobian
+        // with respect to u0..u3, for control voltage vc, from the junction
+        // exponentials at u.
+        inline void coreCurrents (const double* u, const CoreExps& e, double vc, double* k, double (*jac)[4])
+        {
+            const double e01 = e.e01, e0a = e.e0a, e02 = e.e02, e03 = e.e03;
 
             const double ia = kIsA * (e01 - 1.0);
             const double ib = kIsB * (e0a - 1.0);
@@ -90,6 +100,116 @@ namespace dfl
             jac[3][1] = 0.0;
             jac[3][2] = dG2;
             jac[3][3] = -dG3 - dC3;
+        }
+
+        inline void coreCurrents (const double* u, double vc, double a, double* k, double (*jac)[4])
+        {
+            coreCurrents (u, coreExps (u, a), vc, k, jac);
+        }
+
+        // Solves m x = b (x into b) for the 4x4 system left in solveLoop, in
+        // d0, d2, d3, d5, whose rows are (m00 m01 m02 0), (m10 m11 m12 m13),
+        // (m20 m21 m22 0) and (0 0 m32 m33). It is the elimination with partial
+        // pivoting of gaussSolve, operation for operation, with the steps that
+        // the zeros make void left out: in columns 0 and 1 the last row has
+        // nothing to eliminate and never pivots. The results are the same (an
+        // exact zero may keep a sign that subtracting a zero product would have
+        // flipped). Returns false, with m and b untouched, where a pivot is
+        // zero or not finite.
+        inline bool solveReduced (const double (&m)[4][4], double (&b)[4])
+        {
+            auto usable = [] (double best) { return best > 0.0 && best < HUGE_VAL; };
+
+            double r0[4] = { m[0][0], m[0][1], m[0][2], b[0] };
+            double r1[4] = { m[1][0], m[1][1], m[1][2], b[1] };
+            double r2[4] = { m[2][0], m[2][1], m[2][2], b[2] };
+            double e0 = m[0][3], e1 = m[1][3], e2 = m[2][3]; // column 3 of the first three rows
+            double r3[3] = { m[3][2], m[3][3], b[3] };
+
+            // Column 0 among the first three rows.
+            double best = std::abs (r0[0]);
+            int pivot = 0;
+            if (std::abs (r1[0]) > best)
+            {
+                best = std::abs (r1[0]);
+                pivot = 1;
+            }
+            if (std::abs (r2[0]) > best)
+            {
+                best = std::abs (r2[0]);
+                pivot = 2;
+            }
+            if (! usable (best))
+                return false;
+            if (pivot == 1)
+            {
+                std::swap (r0, r1);
+                std::swap (e0, e1);
+            }
+            else if (pivot == 2)
+            {
+                std::swap (r0, r2);
+                std::swap (e0, e2);
+            }
+            const double inv0 = 1.0 / r0[0];
+            {
+                const double f1 = r1[0] * inv0, f2 = r2[0] * inv0;
+                r1[1] -= f1 * r0[1];
+                r1[2] -= f1 * r0[2];
+                e1 -= f1 * e0;
+                r1[3] -= f1 * r0[3];
+                r2[1] -= f2 * r0[1];
+                r2[2] -= f2 * r0[2];
+                e2 -= f2 * e0;
+                r2[3] -= f2 * r0[3];
+            }
+
+            // Column 1 between rows 1 and 2.
+            if (std::abs (r2[1]) > std::abs (r1[1]))
+            {
+                std::swap (r1, r2);
+                std::swap (e1, e2);
+            }
+            if (! usable (std::abs (r1[1])))
+                return false;
+            const double inv1 = 1.0 / r1[1];
+            {
+                const double f = r2[1] * inv1;
+                r2[2] -= f * r1[2];
+                e2 -= f * e1;
+                r2[3] -= f * r1[3];
+            }
+
+            // Column 2 between rows 2 and 3.
+            if (std::abs (r3[0]) > std::abs (r2[2]))
+            {
+                std::swap (r2[2], r3[0]);
+                std::swap (e2, r3[1]);
+                std::swap (r2[3], r3[2]);
+            }
+            if (! usable (std::abs (r2[2])))
+                return false;
+            const double inv2 = 1.0 / r2[2];
+            {
+                const double f = r3[0] * inv2;
+                r3[1] -= f * e2;
+                r3[2] -= f * r2[3];
+            }
+
+            // Column 3.
+            if (! usable (std::abs (r3[1])))
+                return false;
+            const double inv3 = 1.0 / r3[1];
+
+            const double x3 = r3[2] * inv3;
+            const double x2 = (r2[3] - e2 * x3) * inv2;
+            const double x1 = ((r1[3] - r1[2] * x2) - e1 * x3) * inv1;
+            const double x0 = (((r0[3] - r0[1] * x1) - r0[2] * x2) - e0 * x3) * inv0;
+            b[0] = x0;
+            b[1] = x1;
+            b[2] = x2;
+            b[3] = x3;
+            return true;
         }
 
         // The loop's Jacobian by its nonzero entries: the core's 4x4 block
@@ -166,7 +286,8 @@ namespace dfl
             m[2][2] = c[3][3];
             m[2][3] = 0.0;
             double b[4] = { d[o1] - f1 * d[p1], d[2], d[3], rhs3 };
-            gaussSolve<4> (m, b);
+            if (! solveReduced (m, b))
+                gaussSolve<4> (m, b);
 
             const double d1 = (d[p1] - c[p1][0] * b[0] - c[p1][2] * b[1] - c[p1][3] * b[2]) * invP1;
             const double d4 = (rowFourPivots ? d[4] - J.j45 * b[3] : (d[5] - J.j53 * b[2]) - J.j55 * b[3]) * invP4;
@@ -415,20 +536,23 @@ namespace dfl
             }
             iterations = iter + 1;
 
-            double res[6];
-            LoopJacobian jac;
-            coreCurrents (u, vc, a, res, jac.core);
-
+            // The five exponentials first, one library call after another,
+            // while little else is live across the calls.
             const double th = fastTanh (u[5] / kAmpLimit);
             const double q = kAmpLimit * th;
-            const double dq = 1.0 - th * th;
             const double vd = q - u[4];
+            const CoreExps e = coreExps (u, a);
+            const double sd = clampedExp (vd * kDiodeInvNVt);
 
+            double res[6];
+            LoopJacobian jac;
+            coreCurrents (u, e, vc, res, jac.core);
+
+            const double dq = 1.0 - th * th;
             const double vX = potNode (q);
             const double iCap2 = ((u[2] - vX) * G2 - h2) * invCap2;
             const double iCap3 = G3 * (u[3] - h) - h3;
 
-            const double sd = clampedExp (vd * kDiodeInvNVt);
             const double invSd = 1.0 / sd;
             const double iD = G5 * vd - h5 + kDiodeIsA * (sd - 1.0) - kDiodeIsB * (invSd - 1.0) + vd * kDiodeLeakG;
             const double gD = (kDiodeIsA * sd + kDiodeIsB * invSd) * kDiodeInvNVt + kDiodeLeakG + G5;
