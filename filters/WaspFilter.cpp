@@ -1,15 +1,27 @@
 #include "WaspFilter.h"
 
+#include "ExpPair.h"
 #include "FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace dfl
 {
     namespace
     {
         constexpr double kPi = 3.141592653589793;
+
+        // Two doubles in one SSE2 register (the compiler's vector extension).
+        using Pair = double __attribute__ ((vector_size (16)));
+        inline Pair loadPair (const double* p)
+        {
+            Pair v;
+            std::memcpy (&v, p, sizeof v);
+            return v;
+        }
+        inline void storePair (double* p, Pair v) { std::memcpy (p, &v, sizeof v); }
         constexpr double kClampIs = 1e-14;         // rail clamp diodes, saturation current
         constexpr double kVt = 0.025865;           // thermal voltage
         constexpr double kLimiterIs = 2.52e-9;     // resonance limiter diodes
@@ -68,7 +80,7 @@ namespace dfl
         // voltage y, its bias current's terms in b: a tanh core that hands over
         // to linear models near either rail.
         template <typename Bias>
-        inline AmpCurrent amplifier (const Bias& b, double u, double y, double vTop)
+        [[gnu::always_inline]] inline AmpCurrent amplifier (const Bias& b, double u, double y, double vTop)
         {
             const double v = fastTanh (u * kAmpTanhScale);
             const double mid = b.mid * v;
@@ -297,8 +309,8 @@ namespace dfl
         for (int n = 0; n < 6; ++n)
             railClamp (v[n], Vs, dI[n], jac.clampG[n]);
 
-        const double s = std::exp (std::clamp ((x6 - x0) * kLimiterInvNVt, -80.0, 80.0));
-        const double invS = 1.0 / s;
+        double s, invS;
+        expPair (std::clamp ((x6 - x0) * kLimiterInvNVt, -80.0, 80.0), s, invS);
         const double id = kLimiterIs * (s - invS);
         jac.gd = kLimiterIs * (s + invS) * kLimiterInvNVt;
 
@@ -320,20 +332,28 @@ namespace dfl
         jac.amp2dy = amp2.dy;
 
         const double gR13 = dr.gR13;
-        r[0] = gP70 * (x7 - x0) + gP30 * (x3 - x0) + dr.gin * (dr.vEff - x0) + (x5 - x0) * kFeedbackG + i1
-             + (x1 - x0) * kFeedbackG + id - dI[0];
-        r[1] = inv1 - (x1 - x0) * kFeedbackG - gB1 * (x1 - Vb1) - dI[1];
-        r[2] = amp1.i - i2 - dI[2];
-        r[3] = inv2 + i2 - gB2 * (x3 - Vb2) - (x3 - x6) * gR13 - gP37 * (x3 - x7) - gP30 * (x3 - x0) - dI[3];
-        r[4] = amp2.i - i3 - dI[4];
-        r[5] = inv3 + i3 - i1 - (x5 - x0) * kFeedbackG - dI[5];
-        r[6] = (x3 - x6) * gR13 - kCouplingG * (x6 - x7) - id;
-        r[7] = gP70 * (x0 - x7) + kCouplingG * (x6 - x7) + gP37 * (x3 - x7) - i4;
+        const double r0 = gP70 * (x7 - x0) + gP30 * (x3 - x0) + dr.gin * (dr.vEff - x0) + (x5 - x0) * kFeedbackG + i1
+                        + (x1 - x0) * kFeedbackG + id - dI[0];
+        const double r1 = inv1 - (x1 - x0) * kFeedbackG - gB1 * (x1 - Vb1) - dI[1];
+        const double r2 = amp1.i - i2 - dI[2];
+        const double r3 = inv2 + i2 - gB2 * (x3 - Vb2) - (x3 - x6) * gR13 - gP37 * (x3 - x7) - gP30 * (x3 - x0) - dI[3];
+        const double r4 = amp2.i - i3 - dI[4];
+        const double r5 = inv3 + i3 - i1 - (x5 - x0) * kFeedbackG - dI[5];
+        const double r6 = (x3 - x6) * gR13 - kCouplingG * (x6 - x7) - id;
+        const double r7 = gP70 * (x0 - x7) + kCouplingG * (x6 - x7) + gP37 * (x3 - x7) - i4;
+        r[0] = r0;
+        r[1] = r1;
+        r[2] = r2;
+        r[3] = r3;
+        r[4] = r4;
+        r[5] = r5;
+        r[6] = r6;
+        r[7] = r7;
 
-        double merit = 0.0;
-        for (int i = 0; i < kNodes; ++i)
-            merit += r[i] * r[i];
-        return merit;
+        // Summed from the registers in pairs: the residuals were just stored
+        // one by one, and reading them back two at a time would stall on the
+        // store buffer.
+        return ((r0 * r0 + r1 * r1) + (r2 * r2 + r3 * r3)) + ((r4 * r4 + r5 * r5) + (r6 * r6 + r7 * r7));
     }
 
     void WaspFilter::fullJacobian (const Drive& dr, const Slopes& s, double (&jac)[kNodes][kNodes]) const
@@ -384,7 +404,24 @@ namespace dfl
         jac[7][7] = -gP70 - kCouplingG - gP37 - g3;
     }
 
-    void WaspFilter::newtonStep (const Drive& dr, const Slopes& s, const double* r, double* step) const
+    double WaspFilter::fullStep (const Drive& dr, const Slopes& s, const double* r, double* step) const
+    {
+        double full[kNodes][kNodes];
+        fullJacobian (dr, s, full);
+        double b[kNodes];
+        for (int i = 0; i < kNodes; ++i)
+            b[i] = -r[i];
+        solveLinear<kNodes> (full, b);
+        double largest = 0.0;
+        for (int i = 0; i < kNodes; ++i)
+        {
+            step[i] = b[i];
+            largest = std::max (largest, std::abs (b[i]));
+        }
+        return largest;
+    }
+
+    double WaspFilter::newtonStep (const Drive& dr, const Slopes& s, const double* r, double* step) const
     {
         // Per sample the system is reduced through its zero pattern: rows 1 and 2
         // give d1 and d2, rows 4 and 5 give d4 and d5, all in terms of d0 and d3;
@@ -416,17 +453,7 @@ namespace dfl
                             && std::abs (det45) > 1e-30 && std::isfinite (det45);
 
         if (! reducible)
-        {
-            double full[kNodes][kNodes];
-            fullJacobian (dr, s, full);
-            double b[kNodes];
-            for (int i = 0; i < kNodes; ++i)
-                b[i] = -r[i];
-            solveLinear<kNodes> (full, b);
-            for (int i = 0; i < kNodes; ++i)
-                step[i] = b[i];
-            return;
-        }
+            return fullStep (dr, s, r, step);
 
         // d1 = a1 + b1 d0
         const double inv11 = 1.0 / j11;
@@ -477,14 +504,25 @@ namespace dfl
         const double d6 = (e2 - m20 * d0 - m21 * d3) * inv66;
         const double d7 = (e3 - gP70 * d0 - gP37 * d3 - kCouplingG * d6) * dr.inv77;
 
-        step[0] = d0;
-        step[1] = a1 + b1 * d0;
-        step[2] = a2 + b2 * d0 + c2 * d3;
-        step[3] = d3;
-        step[4] = a4 + b4 * d0 + c4 * d3;
-        step[5] = a5 + b5 * d0 + c5 * d3;
-        step[6] = d6;
-        step[7] = d7;
+        const double d1 = a1 + b1 * d0;
+        const double d2 = a2 + b2 * d0 + c2 * d3;
+        const double d4 = a4 + b4 * d0 + c4 * d3;
+        const double d5 = a5 + b5 * d0 + c5 * d3;
+        storePair (step, Pair { d0, d1 });
+        storePair (step + 2, Pair { d2, d3 });
+        storePair (step + 4, Pair { d4, d5 });
+        storePair (step + 6, Pair { d6, d7 });
+
+        // The largest |d_i| in the order of the nodes (a NaN is passed over, as
+        // std::max passes it over), from the registers.
+        double largest = std::max (0.0, std::abs (d0));
+        largest = std::max (largest, std::abs (d1));
+        largest = std::max (largest, std::abs (d2));
+        largest = std::max (largest, std::abs (d3));
+        largest = std::max (largest, std::abs (d4));
+        largest = std::max (largest, std::abs (d5));
+        largest = std::max (largest, std::abs (d6));
+        return std::max (largest, std::abs (d7));
     }
 
     void WaspFilter::solve (double inputVoltage, double iabc)
@@ -513,22 +551,34 @@ namespace dfl
             preparedPot[1] = gP30;
             preparedPot[2] = gP70;
         }
-        Drive dr = fixedDrive;
+        Drive& dr = fixedDrive; // the per-sample parts are written over on every sample
         dr.vEff = inputVoltage - vCin - Rin * iCin;
         if (! dcMode)
             for (int k = 0; k < 4; ++k)
                 dr.h[k] = G[k] * capV[k] + capI[k];
 
-        double xOld[kNodes];
-        for (int i = 0; i < kNodes; ++i)
-            xOld[i] = x[i];
-
-        if (! dcMode)
+        // The node vectors are handled two nodes at a time, and the point the
+        // iteration stands on and the line search's trial point swap places
+        // rather than being copied.
+        alignas (16) double xOld[kNodes];
+        alignas (16) double pointA[kNodes], pointB[kNodes];
+        double* at = pointA;
+        double* trial = pointB;
+        for (int i = 0; i < kNodes; i += 2)
         {
-            for (int i = 0; i < kNodes; ++i)
+            const Pair now = loadPair (x + i);
+            storePair (xOld + i, now);
+            if (dcMode)
             {
-                x[i] = std::clamp (2.0 * x[i] - xPrev[i], 0.0, Vs);
-                xPrev[i] = xOld[i];
+                storePair (at + i, now);
+            }
+            else
+            {
+                Pair predicted = 2.0 * now - loadPair (xPrev + i);
+                predicted = predicted < 0.0 ? Pair {} : predicted;
+                predicted = Vs < predicted ? Pair { Vs, Vs } : predicted;
+                storePair (at + i, predicted);
+                storePair (xPrev + i, now);
             }
         }
 
@@ -551,7 +601,7 @@ namespace dfl
         };
 
         cutShort = false;
-        double merit = evaluate (x, dr, res, *jac);
+        double merit = evaluate (at, dr, res, *jac);
         evaluations = 1;
         iterations = 0;
 
@@ -567,32 +617,28 @@ namespace dfl
                 const double meritOld = evaluate (xOld, dr, resTrial, *jacTrial);
                 if (meritOld < merit)
                 {
-                    for (int i = 0; i < kNodes; ++i)
-                        x[i] = xOld[i];
+                    for (int i = 0; i < kNodes; i += 2)
+                        storePair (at + i, loadPair (xOld + i));
                     merit = meritOld;
                     std::swap (res, resTrial);
                     std::swap (jac, jacTrial);
                 }
             }
 
-            double step[kNodes];
-            newtonStep (dr, *jac, res, step);
-
-            double largest = 0.0;
-            for (int i = 0; i < kNodes; ++i)
-                largest = std::max (largest, std::abs (step[i]));
+            alignas (16) double step[kNodes];
+            double largest = newtonStep (dr, *jac, res, step);
             if (largest > stepCap)
             {
                 const double scale = stepCap / largest;
-                for (int i = 0; i < kNodes; ++i)
-                    step[i] *= scale;
+                for (int i = 0; i < kNodes; i += 2)
+                    storePair (step + i, loadPair (step + i) * scale);
                 largest = stepCap;
             }
 
             if (largest < tolerance)
             {
-                for (int i = 0; i < kNodes; ++i)
-                    x[i] += step[i];
+                for (int i = 0; i < kNodes; i += 2)
+                    storePair (at + i, loadPair (at + i) + loadPair (step + i));
                 break;
             }
 
@@ -603,14 +649,12 @@ namespace dfl
                 if (! canEvaluate())
                     break;
                 ++evaluations;
-                double trial[kNodes];
-                for (int i = 0; i < kNodes; ++i)
-                    trial[i] = x[i] + lambda * step[i];
+                for (int i = 0; i < kNodes; i += 2)
+                    storePair (trial + i, loadPair (at + i) + lambda * loadPair (step + i));
                 const double meritTrial = evaluate (trial, dr, resTrial, *jacTrial);
                 if (meritTrial <= (1.0 - 2e-4 * lambda) * merit || meritTrial < 1e-24 || k == 6)
                 {
-                    for (int i = 0; i < kNodes; ++i)
-                        x[i] = trial[i];
+                    std::swap (at, trial);
                     merit = meritTrial;
                     std::swap (res, resTrial);
                     std::swap (jac, jacTrial);
@@ -621,6 +665,9 @@ namespace dfl
             if (! accepted)
                 break; // the allowance ran out during the line search
         }
+        for (int i = 0; i < kNodes; i += 2)
+            storePair (x + i, loadPair (at + i));
+
         if (! dcMode)
             allowance -= evaluations;
 
