@@ -109,75 +109,147 @@ namespace dfl
                      -(dLo + dHi) * mid + dHi * aTop + dLo * aLow };
         }
 
-        // Current one CMOS inverter on supply Vs drives into its output node, with its
-        // derivatives; the member inverter() and the per-sample solve both use it.
-        [[gnu::always_inline]] inline double inverterCurrent (double Vs, double vin, double vout, double& dIdIn, double& dIdOut)
+        // A CMOS inverter, square law with polynomial threshold and gain, with
+        // its P device in lane 0 and its N device in lane 1 of the same SSE2
+        // registers. The P device's polynomials are written in u = Vs - vin
+        // (its gate drive; the exact negation of vin - Vs, so nothing rounds
+        // differently) and its drain voltage as Vs - vout, which gives both
+        // devices the same form, the N device's gain and its slope with a zero
+        // leading coefficient.
+        struct DevicePair
         {
-            // P device: square law with a polynomial threshold and gain.
-            const double d = vin - Vs;
-            const double e = -d - ((0.0135 * d - 0.1941) * d + 0.6239); // overdrive
-            const double c = Vs - vout;
-            const double f = 0.06 * c + 1.0;
-            double kp = ((-2.7258e-6 * d - 6.7622e-5) * d - 5.1393e-4) * d - 4.9942e-4;
-            double lp = 0.0;
-            if (kp > 1e-6)
-                lp = -((-8.177399999999999e-6 * d - 1.35244e-4) * d - 5.1393e-4);
-            else
-                kp = 1e-6;
-            const double dp = 0.027 * d - 0.1941 + 1.0;
+            Pair e;   // overdrive
+            Pair vds; // drain voltage (P: Vs - vout, N: vout)
+            Pair k;   // gain
+            Pair l;   // slope of the gain
+            Pair de;  // slope of the overdrive
+            Pair fac; // channel-length factor
+        };
 
-            double ip = 0.0, pIn = 0.0, pOut = 0.0;
-            if (e > 0.0)
+        [[gnu::always_inline]] inline DevicePair devicePair (double Vs, double vin, double vout)
+        {
+            const Pair flip = { -1.0, 1.0 };
+            const Pair base = { Vs, 0.0 };
+            const Pair u = base + flip * vin;     // P: Vs - vin, N: vin
+            const Pair vds = base + flip * vout;
+            const Pair e = u - ((Pair { 0.0135, 0.0149 } * u + Pair { 0.1941, 0.2212 }) * u + Pair { 0.6239, 0.8655 });
+            const Pair k = ((Pair { 2.7258e-6, 0.0 } * u + Pair { -6.7622e-5, 3.1252e-6 }) * u + Pair { 5.1393e-4, -1.0471e-4 }) * u
+                         + Pair { -4.9942e-4, 0.0022 };
+            const Pair l = (Pair { 8.177399999999999e-6, 0.0 } * u + Pair { -1.35244e-4, 6.2504e-6 }) * u + Pair { 5.1393e-4, -1.0471e-4 };
+            const Pair de = 1.0 - (Pair { 0.027, 0.0298 } * u + Pair { 0.1941, 0.2212 });
+            const Pair fac = Pair { 0.06, 0.001 } * vds + 1.0;
+            return { e, vds, k, l, de, fac };
+        }
+
+        // Both devices conducting, in saturation, with their gains above the floor.
+        [[gnu::always_inline]] inline bool plainlySaturated (const DevicePair& d)
+        {
+            const auto ok = (d.e > 0.0) & (d.e <= d.vds) & (d.k > 1e-6);
+            return (ok[0] & ok[1]) != 0;
+        }
+
+        // The currents (lane 0 P, lane 1 N) and their input and output slopes
+        // in the case plainlySaturated() names.
+        [[gnu::always_inline]] inline void saturatedCurrents (const DevicePair& d, Pair& cur, Pair& in, Pair& out)
+        {
+            const Pair q = 0.5 * d.e * d.e;
+            cur = q * d.k * d.fac;
+            in = (d.l * q + d.de * d.e * d.k) * d.fac;
+            out = Pair { 0.06, 0.001 } * q * d.k;
+        }
+
+        // The same in any case: both regions of each device are computed and
+        // the right one kept.
+        [[gnu::always_inline]] inline void anyCurrents (DevicePair d, Pair& cur, Pair& in, Pair& out)
+        {
+            const auto live = d.k > 1e-6;
+            d.k = live ? d.k : Pair { 1e-6, 1e-6 };
+            d.l = live ? d.l : Pair {};
+            const Pair lambda = { 0.06, 0.001 };
+            const auto on = d.e > 0.0;
+            const auto triode = d.e > d.vds;
+            const Pair q = triode ? (-0.5 * d.vds + d.e) * d.vds : 0.5 * d.e * d.e;
+            const Pair zero = {};
+            cur = on ? q * d.k * d.fac : zero;
+            in = on ? (d.l * q + (triode ? d.de * d.k * d.vds : d.de * d.e * d.k)) * d.fac : zero;
+            const Pair lq = lambda * q;
+            out = on ? (triode ? ((d.e - d.vds) * d.fac + lq) * d.k : lq * d.k) : zero;
+        }
+
+        struct InverterCurrents
+        {
+            double i[3];    // current into each inverter's output node
+            double dIn[3];  // its slope against the inverter's input voltage
+            double dOut[3]; // and against its output voltage
+        };
+
+        // The three inverters (inputs and outputs at nodes 0-1, 2-3, 4-5) in
+        // one go, with a shorter path where every device is plainly saturated,
+        // as on ordinary signals.
+        [[gnu::always_inline]] inline InverterCurrents inverterTriple (double Vs, double x0, double x1, double x2, double x3,
+                                                                     double x4, double x5)
+        {
+            const DevicePair d1 = devicePair (Vs, x0, x1), d2 = devicePair (Vs, x2, x3), d3 = devicePair (Vs, x4, x5);
+            Pair c1, c2, c3, n1, n2, n3, o1, o2, o3;
+            if (plainlySaturated (d1) & plainlySaturated (d2) & plainlySaturated (d3))
             {
-                if (e > c)
-                {
-                    const double m = (-0.5 * c + e) * c;
-                    ip = m * kp * f;
-                    pIn = -(lp * m + dp * kp * c) * f;
-                    pOut = -((e - c) * f + 0.06 * m) * kp;
-                }
-                else
-                {
-                    const double o = 0.5 * e * e;
-                    ip = o * kp * f;
-                    pIn = -(lp * o + dp * e * kp) * f;
-                    pOut = -0.06 * o * kp;
-                }
+                saturatedCurrents (d1, c1, n1, o1);
+                saturatedCurrents (d2, c2, n2, o2);
+                saturatedCurrents (d3, c3, n3, o3);
             }
-
-            // N device.
-            const double r = vin - ((0.0149 * vin + 0.2212) * vin + 0.8655);
-            const double t = 0.001 * vout + 1.0;
-            double kn = (3.1252e-6 * vin - 1.0471e-4) * vin + 0.0022;
-            double ln = 0.0;
-            if (kn > 1e-6)
-                ln = 6.2504e-6 * vin - 1.0471e-4;
             else
-                kn = 1e-6;
-            const double an = 1.0 - (0.0298 * vin + 0.2212);
-
-            double in = 0.0, nIn = 0.0, nOut = 0.0;
-            if (r > 0.0)
             {
-                if (vout < r)
-                {
-                    const double w = (-0.5 * vout + r) * vout;
-                    in = w * kn * t;
-                    nIn = (ln * w + an * kn * vout) * t;
-                    nOut = ((r - vout) * t + 0.001 * w) * kn;
-                }
-                else
-                {
-                    const double a = 0.5 * r * r;
-                    in = a * kn * t;
-                    nIn = (ln * a + an * r * kn) * t;
-                    nOut = 0.001 * a * kn;
-                }
+                anyCurrents (d1, c1, n1, o1);
+                anyCurrents (d2, c2, n2, o2);
+                anyCurrents (d3, c3, n3, o3);
             }
+            // I = Ip - In, dI/dIn = -(P term) - (N term), dI/dOut likewise;
+            // the first two inverters side by side.
+            const Pair i12 = Pair { c1[0], c2[0] } - Pair { c1[1], c2[1] };
+            const Pair in12 = -Pair { n1[0], n2[0] } - Pair { n1[1], n2[1] };
+            const Pair out12 = -Pair { o1[0], o2[0] } - Pair { o1[1], o2[1] };
+            return { { i12[0], i12[1], c3[0] - c3[1] },
+                     { in12[0], in12[1], -n3[0] - n3[1] },
+                     { out12[0], out12[1], -o3[0] - o3[1] } };
+        }
 
-            dIdIn = pIn - nIn;
-            dIdOut = pOut - nOut;
-            return ip - in;
+        // One inverter on its own, the same way.
+        inline double inverterCurrent (double Vs, double vin, double vout, double& dIdIn, double& dIdOut)
+        {
+            const DevicePair d = devicePair (Vs, vin, vout);
+            Pair c, n, o;
+            if (plainlySaturated (d))
+                saturatedCurrents (d, c, n, o);
+            else
+                anyCurrents (d, c, n, o);
+            dIdIn = -n[0] - n[1];
+            dIdOut = -o[0] - o[1];
+            return c[0] - c[1];
+        }
+
+        // Both transconductance amplifiers at once, where neither switching
+        // weight is active and amplifier()'s tanh takes its rational branch or
+        // its tiny-argument one (tanh w = w): the current is then the tanh
+        // core alone. Returns false (and leaves the outputs alone) where either
+        // amplifier needs the general code.
+        template <typename Bias>
+        [[gnu::always_inline]] inline bool amplifierPairCore (const Bias& b, Pair u, Pair y, double vTop, AmpCurrent& a1, AmpCurrent& a2)
+        {
+            const Pair w = u * kAmpTanhScale;
+            const Pair aw = w < 0.0 ? -w : w;
+            const auto plain = (aw < 0.55) & (y >= 0.6093 + 0.6) & (y <= vTop - 1.2);
+            if (! (plain[0] & plain[1]))
+                return false;
+            const Pair z = w * w;
+            const Pair z2 = z * z;
+            const Pair n = w * ((36.0 * z + 6930.0) * z2 + (270270.0 * z + 2027025.0));
+            const Pair m = (z2 + (630.0 * z + 51975.0)) * z2 + (945945.0 * z + 2027025.0);
+            const Pair v = aw < 1e-9 ? w : n / m;
+            const Pair mid = b.mid * v;
+            const Pair dMid = b.dMid * (1.0 - v * v);
+            a1 = { mid[0], dMid[0], 0.0 };
+            a2 = { mid[1], dMid[1], 0.0 };
+            return true;
         }
     } // namespace
 
@@ -300,14 +372,23 @@ namespace dfl
         dr.p22 = dr.f2 * kCouplingG;
     }
 
-    double WaspFilter::evaluate (const double* v, const Drive& dr, double* r, Slopes& jac) const
+    template <bool nearRails>
+    [[gnu::always_inline]] inline double WaspFilter::evaluateAt (const double* v, const Drive& dr, double* r, Slopes& jac) const
     {
         const double x0 = v[0], x1 = v[1], x2 = v[2], x3 = v[3];
         const double x4 = v[4], x5 = v[5], x6 = v[6], x7 = v[7];
 
-        double dI[6];
-        for (int n = 0; n < 6; ++n)
-            railClamp (v[n], Vs, dI[n], jac.clampG[n]);
+        double dI[6] = {};
+        if constexpr (nearRails)
+        {
+            for (int n = 0; n < 6; ++n)
+                railClamp (v[n], Vs, dI[n], jac.clampG[n]);
+        }
+        else
+        {
+            for (double& g : jac.clampG)
+                g = 0.0;
+        }
 
         double s, invS;
         expPair (std::clamp ((x6 - x0) * kLimiterInvNVt, -80.0, 80.0), s, invS);
@@ -320,12 +401,22 @@ namespace dfl
         const double i3 = g2 * (x4 - x5) - dr.h[2];
         const double i4 = g3 * x7 - dr.h[3];
 
-        const double inv1 = inverterCurrent (Vs, x0, x1, jac.inv1In, jac.inv1Out);
-        const double inv2 = inverterCurrent (Vs, x2, x3, jac.inv2In, jac.inv2Out);
-        const double inv3 = inverterCurrent (Vs, x4, x5, jac.inv3In, jac.inv3Out);
+        const InverterCurrents inv = inverterTriple (Vs, x0, x1, x2, x3, x4, x5);
+        const double inv1 = inv.i[0], inv2 = inv.i[1], inv3 = inv.i[2];
+        jac.inv1In = inv.dIn[0];
+        jac.inv1Out = inv.dOut[0];
+        jac.inv2In = inv.dIn[1];
+        jac.inv2Out = inv.dOut[1];
+        jac.inv3In = inv.dIn[2];
+        jac.inv3Out = inv.dOut[2];
 
-        const AmpCurrent amp1 = amplifier (dr.amp, -gIn1 * (x1 - Vb1), x2, Vtop);
-        const AmpCurrent amp2 = amplifier (dr.amp, -gIn2 * (x3 - Vb2), x4, Vtop);
+        AmpCurrent amp1, amp2;
+        const Pair u = Pair { -gIn1, -gIn2 } * (Pair { x1, x3 } - Pair { Vb1, Vb2 });
+        if (! amplifierPairCore (dr.amp, u, Pair { x2, x4 }, Vtop, amp1, amp2))
+        {
+            amp1 = amplifier (dr.amp, u[0], x2, Vtop);
+            amp2 = amplifier (dr.amp, u[1], x4, Vtop);
+        }
         jac.amp1du = amp1.du;
         jac.amp1dy = amp1.dy;
         jac.amp2du = amp2.du;
@@ -354,6 +445,41 @@ namespace dfl
         // one by one, and reading them back two at a time would stall on the
         // store buffer.
         return ((r0 * r0 + r1 * r1) + (r2 * r2 + r3 * r3)) + ((r4 * r4 + r5 * r5) + (r6 * r6 + r7 * r7));
+    }
+
+
+    namespace
+    {
+        // Whether any of nodes 0 to 5 is within reach of its rail clamp diodes.
+        inline bool nearRails (const double* v, double vs)
+        {
+            const Pair low = { 0.4, 0.4 }, high = { vs - 0.4, vs - 0.4 };
+            const Pair a = loadPair (v), b = loadPair (v + 2), c = loadPair (v + 4);
+            const auto m = (a < low) | (a > high) | (b < low) | (b > high) | (c < low) | (c > high);
+            return (m[0] | m[1]) != 0;
+        }
+    } // namespace
+
+    double WaspFilter::evaluate (const double* v, const Drive& dr, double* r, Slopes& jac) const
+    {
+        return nearRails (v, Vs) ? evaluateAt<true> (v, dr, r, jac) : evaluateAt<false> (v, dr, r, jac);
+    }
+
+    double WaspFilter::evaluateAndStep (const double* v, const Drive& dr, double* step, double& largest) const
+    {
+        double r[kNodes];
+        Slopes jac;
+        if (dcMode)
+        {
+            const double merit = evaluate (v, dr, r, jac);
+            largest = newtonStep (dr, jac, r, step);
+            return merit;
+        }
+        // Per sample everything stays in registers: the evaluation and the
+        // reduced solve are inlined here, once for nodes clear of the rails.
+        const double merit = nearRails (v, Vs) ? evaluateAt<true> (v, dr, r, jac) : evaluateAt<false> (v, dr, r, jac);
+        largest = reducedStep (dr, jac, r, step);
+        return merit;
     }
 
     void WaspFilter::fullJacobian (const Drive& dr, const Slopes& s, double (&jac)[kNodes][kNodes]) const
@@ -423,6 +549,11 @@ namespace dfl
 
     double WaspFilter::newtonStep (const Drive& dr, const Slopes& s, const double* r, double* step) const
     {
+        return reducedStep (dr, s, r, step);
+    }
+
+    [[gnu::always_inline]] inline double WaspFilter::reducedStep (const Drive& dr, const Slopes& s, const double* r, double* step) const
+    {
         // Per sample the system is reduced through its zero pattern: rows 1 and 2
         // give d1 and d2, rows 4 and 5 give d4 and d5, all in terms of d0 and d3;
         // what is left of rows 0, 3, 6 and 7 is a 4x4 system in d0, d3, d6, d7.
@@ -453,7 +584,14 @@ namespace dfl
                             && std::abs (det45) > 1e-30 && std::isfinite (det45);
 
         if (! reducible)
-            return fullStep (dr, s, r, step);
+        {
+            // Copies, so that the caller's locals need not live in memory.
+            const Slopes slopes = s;
+            double residuals[kNodes];
+            for (int i = 0; i < kNodes; ++i)
+                residuals[i] = r[i];
+            return fullStep (dr, slopes, residuals, step);
+        }
 
         // d1 = a1 + b1 d0
         const double inv11 = 1.0 / j11;
@@ -564,16 +702,22 @@ namespace dfl
         alignas (16) double pointA[kNodes], pointB[kNodes];
         double* at = pointA;
         double* trial = pointB;
-        for (int i = 0; i < kNodes; i += 2)
+        if (dcMode)
         {
-            const Pair now = loadPair (x + i);
-            storePair (xOld + i, now);
-            if (dcMode)
+#pragma GCC unroll 4
+            for (int i = 0; i < kNodes; i += 2)
             {
-                storePair (at + i, now);
+                storePair (xOld + i, loadPair (x + i));
+                storePair (at + i, loadPair (x + i));
             }
-            else
+        }
+        else
+        {
+#pragma GCC unroll 4
+            for (int i = 0; i < kNodes; i += 2)
             {
+                const Pair now = loadPair (x + i);
+                storePair (xOld + i, now);
                 Pair predicted = 2.0 * now - loadPair (xPrev + i);
                 predicted = predicted < 0.0 ? Pair {} : predicted;
                 predicted = Vs < predicted ? Pair { Vs, Vs } : predicted;
@@ -582,12 +726,13 @@ namespace dfl
             }
         }
 
-        double resA[kNodes], resB[kNodes];
-        Slopes jacA, jacB;
-        double* res = resA;
-        double* resTrial = resB;
-        Slopes* jac = &jacA;
-        Slopes* jacTrial = &jacB;
+        // Every evaluation comes with the Newton step from its point, used
+        // when the point is accepted; the step of a rejected trial point is
+        // thrown away.
+        alignas (16) double stepA[kNodes], stepB[kNodes];
+        double* step = stepA;
+        double* trialStep = stepB;
+        double largest = 0.0, trialLargest = 0.0;
 
         // The operating-point solve runs once per reset and is not rationed.
         allowance = dcMode ? HUGE_VAL : std::min (evaluationReserve, allowance + evaluationsPerSample);
@@ -601,7 +746,7 @@ namespace dfl
         };
 
         cutShort = false;
-        double merit = evaluate (at, dr, res, *jac);
+        double merit = evaluateAndStep (at, dr, step, largest);
         evaluations = 1;
         iterations = 0;
 
@@ -614,19 +759,17 @@ namespace dfl
                 if (! canEvaluate())
                     break;
                 ++evaluations;
-                const double meritOld = evaluate (xOld, dr, resTrial, *jacTrial);
+                const double meritOld = evaluateAndStep (xOld, dr, trialStep, trialLargest);
                 if (meritOld < merit)
                 {
                     for (int i = 0; i < kNodes; i += 2)
                         storePair (at + i, loadPair (xOld + i));
                     merit = meritOld;
-                    std::swap (res, resTrial);
-                    std::swap (jac, jacTrial);
+                    std::swap (step, trialStep);
+                    largest = trialLargest;
                 }
             }
 
-            alignas (16) double step[kNodes];
-            double largest = newtonStep (dr, *jac, res, step);
             if (largest > stepCap)
             {
                 const double scale = stepCap / largest;
@@ -637,6 +780,7 @@ namespace dfl
 
             if (largest < tolerance)
             {
+#pragma GCC unroll 4
                 for (int i = 0; i < kNodes; i += 2)
                     storePair (at + i, loadPair (at + i) + loadPair (step + i));
                 break;
@@ -649,15 +793,16 @@ namespace dfl
                 if (! canEvaluate())
                     break;
                 ++evaluations;
+#pragma GCC unroll 4
                 for (int i = 0; i < kNodes; i += 2)
                     storePair (trial + i, loadPair (at + i) + lambda * loadPair (step + i));
-                const double meritTrial = evaluate (trial, dr, resTrial, *jacTrial);
+                const double meritTrial = evaluateAndStep (trial, dr, trialStep, trialLargest);
                 if (meritTrial <= (1.0 - 2e-4 * lambda) * merit || meritTrial < 1e-24 || k == 6)
                 {
                     std::swap (at, trial);
                     merit = meritTrial;
-                    std::swap (res, resTrial);
-                    std::swap (jac, jacTrial);
+                    std::swap (step, trialStep);
+                    largest = trialLargest;
                     accepted = true;
                     break;
                 }
@@ -665,6 +810,7 @@ namespace dfl
             if (! accepted)
                 break; // the allowance ran out during the line search
         }
+#pragma GCC unroll 4
         for (int i = 0; i < kNodes; i += 2)
             storePair (x + i, loadPair (at + i));
 

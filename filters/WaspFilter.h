@@ -133,6 +133,12 @@ namespace dfl
 
         void prepareDrive (Drive& d) const;
         double evaluate (const double* v, const Drive& d, double* r, Slopes& jac) const;
+        template <bool nearRails>
+        double evaluateAt (const double* v, const Drive& d, double* r, Slopes& jac) const;
+        // Evaluates at v and returns the merit, with the Newton step from there
+        // and its largest magnitude.
+        double evaluateAndStep (const double* v, const Drive& d, double* step, double& largest) const;
+        double reducedStep (const Drive& d, const Slopes& s, const double* r, double* step) const;
         void fullJacobian (const Drive& d, const Slopes& s, double (&jac)[kNodes][kNodes]) const;
         // Writes the Newton step and returns its largest magnitude.
         double newtonStep (const Drive& d, const Slopes& s, const double* r, double* step) const;
