@@ -183,26 +183,25 @@ namespace dfl
             double dOut[3]; // and against its output voltage
         };
 
-        // The three inverters (inputs and outputs at nodes 0-1, 2-3, 4-5) in
-        // one go, with a shorter path where every device is plainly saturated,
-        // as on ordinary signals.
+        // The three inverters (inputs and outputs at nodes 0-1, 2-3, 4-5), each
+        // on a shorter path where both its devices are plainly saturated, as on
+        // ordinary signals.
         [[gnu::always_inline]] inline InverterCurrents inverterTriple (double Vs, double x0, double x1, double x2, double x3,
                                                                      double x4, double x5)
         {
-            const DevicePair d1 = devicePair (Vs, x0, x1), d2 = devicePair (Vs, x2, x3), d3 = devicePair (Vs, x4, x5);
+            // One inverter after the other, each with its own choice of path,
+            // so that only one set of device terms is alive at a time.
             Pair c1, c2, c3, n1, n2, n3, o1, o2, o3;
-            if (plainlySaturated (d1) & plainlySaturated (d2) & plainlySaturated (d3))
-            {
-                saturatedCurrents (d1, c1, n1, o1);
-                saturatedCurrents (d2, c2, n2, o2);
-                saturatedCurrents (d3, c3, n3, o3);
-            }
-            else
-            {
-                anyCurrents (d1, c1, n1, o1);
-                anyCurrents (d2, c2, n2, o2);
-                anyCurrents (d3, c3, n3, o3);
-            }
+            const auto currents = [Vs] (double vin, double vout, Pair& c, Pair& n, Pair& o) {
+                const DevicePair d = devicePair (Vs, vin, vout);
+                if (plainlySaturated (d))
+                    saturatedCurrents (d, c, n, o);
+                else
+                    anyCurrents (d, c, n, o);
+            };
+            currents (x0, x1, c1, n1, o1);
+            currents (x2, x3, c2, n2, o2);
+            currents (x4, x5, c3, n3, o3);
             // I = Ip - In, dI/dIn = -(P term) - (N term), dI/dOut likewise;
             // the first two inverters side by side.
             const Pair i12 = Pair { c1[0], c2[0] } - Pair { c1[1], c2[1] };
@@ -891,11 +890,18 @@ namespace dfl
 
         solve (s * levelGain * INPUT_VOLTS[revision], cachedBias);
 
+        // A mode weight of zero adds nothing but a zero: its division is skipped.
         const double hiW = std::max (0.0, 2.0 * mode - 1.0);
         const double loW = std::max (0.0, 1.0 - 2.0 * mode);
         const double bpW = 1.0 - loW - hiW;
-        const double y = -(hiW * (x[1] - q1) / hpScale + loW * (x[5] - q5) / lpScale + bpW * (x[3] - q3) / bpScale)
-                       - dcState;
+        double hp = 0.0, lp = 0.0, bp = 0.0;
+        if (hiW != 0.0)
+            hp = hiW * (x[1] - q1) / hpScale;
+        if (loW != 0.0)
+            lp = loW * (x[5] - q5) / lpScale;
+        if (bpW != 0.0)
+            bp = bpW * (x[3] - q3) / bpScale;
+        const double y = -(hp + lp + bp) - dcState;
         dcState += dcCoeff * y;
 
         // A state that has left the doubles would stay broken for good: start
@@ -905,6 +911,6 @@ namespace dfl
             reset();
             return 0.0;
         }
-        return y / makeup;
+        return makeup == 1.0 ? y : y / makeup;
     }
 } // namespace dfl
