@@ -239,11 +239,15 @@ namespace dfl
             const auto plain = (aw < 0.55) & (y >= 0.6093 + 0.6) & (y <= vTop - 1.2);
             if (! (plain[0] & plain[1]))
                 return false;
-            const Pair z = w * w;
+            // A tiny argument enters the fraction as 0, so that its powers never
+            // fall into the denormals; its own lane takes w itself.
+            const auto tiny = aw < 1e-9;
+            const Pair wf = tiny ? Pair {} : w;
+            const Pair z = wf * wf;
             const Pair z2 = z * z;
-            const Pair n = w * ((36.0 * z + 6930.0) * z2 + (270270.0 * z + 2027025.0));
+            const Pair n = wf * ((36.0 * z + 6930.0) * z2 + (270270.0 * z + 2027025.0));
             const Pair m = (z2 + (630.0 * z + 51975.0)) * z2 + (945945.0 * z + 2027025.0);
-            const Pair v = aw < 1e-9 ? w : n / m;
+            const Pair v = tiny ? w : n / m;
             const Pair mid = b.mid * v;
             const Pair dMid = b.dMid * (1.0 - v * v);
             a1 = { mid[0], dMid[0], 0.0 };
