@@ -192,7 +192,7 @@ namespace dfl
             // One inverter after the other, each with its own choice of path,
             // so that only one set of device terms is alive at a time.
             Pair c1, c2, c3, n1, n2, n3, o1, o2, o3;
-            const auto currents = [Vs] (double vin, double vout, Pair& c, Pair& n, Pair& o) {
+            const auto currents = [Vs] (double vin, double vout, Pair& c, Pair& n, Pair& o) __attribute__ ((always_inline)) {
                 const DevicePair d = devicePair (Vs, vin, vout);
                 if (plainlySaturated (d))
                     saturatedCurrents (d, c, n, o);
