@@ -626,11 +626,12 @@ namespace dfl
         const double m20 = gd - dr.p20, m21 = dr.m21, m22 = j66 - dr.p22;
         const double e2 = -r[6] - dr.f2 * e3;
 
-        // d6 = (e2 - m20 d0 - m21 d3) / m22, into rows 0 and 1.
+        // d6 = (e2 - m20 d0 - m21 d3) / m22, into rows 0 and 1, which are
+        // scaled by m22 instead of dividing by it (their solution is the same):
+        // the division then waits for nothing but the last substitution.
         const double inv66 = 1.0 / m22;
-        const double h0 = m02 * inv66, h1 = m12 * inv66;
-        m00 -= h0 * m20; m01 -= h0 * m21; e0 -= h0 * e2;
-        m10 -= h1 * m20; m11 -= h1 * m21; e1 -= h1 * e2;
+        m00 = m00 * m22 - m02 * m20; m01 = m01 * m22 - m02 * m21; e0 = e0 * m22 - m02 * e2;
+        m10 = m10 * m22 - m12 * m20; m11 = m11 * m22 - m12 * m21; e1 = e1 * m22 - m12 * e2;
 
         // The 2x2 system in d0 and d3 by Cramer's rule; a singular one leaves
         // both at 0, as the elimination leaves an unknown without a pivot.
