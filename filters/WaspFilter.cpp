@@ -827,12 +827,17 @@ namespace dfl
             vCin += (iCin + iNew) * Rin;
             iCin = iNew;
 
-            const double vc[4] = { x[5] - x[0], x[2] - x[3], x[4] - x[5], x[7] };
-            for (int k = 0; k < 4; ++k)
-            {
-                capI[k] = G[k] * vc[k] - dr.h[k];
-                capV[k] = vc[k];
-            }
+            // Written out: a local array of the voltages, filled one by one and
+            // read two at a time, would stall on the store buffer.
+            const double vc0 = x[5] - x[0], vc1 = x[2] - x[3], vc2 = x[4] - x[5], vc3 = x[7];
+            capI[0] = G[0] * vc0 - dr.h[0];
+            capI[1] = G[1] * vc1 - dr.h[1];
+            capI[2] = G[2] * vc2 - dr.h[2];
+            capI[3] = G[3] * vc3 - dr.h[3];
+            capV[0] = vc0;
+            capV[1] = vc1;
+            capV[2] = vc2;
+            capV[3] = vc3;
         }
     }
 
