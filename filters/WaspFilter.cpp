@@ -1,15 +1,27 @@
 #include "WaspFilter.h"
 
+#include "ExpPair.h"
 #include "FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace dfl
 {
     namespace
     {
         constexpr double kPi = 3.141592653589793;
+
+        // Two doubles in one SSE2 register (the compiler's vector extension).
+        using Pair = double __attribute__ ((vector_size (16)));
+        inline Pair loadPair (const double* p)
+        {
+            Pair v;
+            std::memcpy (&v, p, sizeof v);
+            return v;
+        }
+        inline void storePair (double* p, Pair v) { std::memcpy (p, &v, sizeof v); }
         constexpr double kClampIs = 1e-14;         // rail clamp diodes, saturation current
         constexpr double kVt = 0.025865;           // thermal voltage
         constexpr double kLimiterIs = 2.52e-9;     // resonance limiter diodes
@@ -68,7 +80,7 @@ namespace dfl
         // voltage y, its bias current's terms in b: a tanh core that hands over
         // to linear models near either rail.
         template <typename Bias>
-        inline AmpCurrent amplifier (const Bias& b, double u, double y, double vTop)
+        [[gnu::always_inline]] inline AmpCurrent amplifier (const Bias& b, double u, double y, double vTop)
         {
             const double v = fastTanh (u * kAmpTanhScale);
             const double mid = b.mid * v;
@@ -97,75 +109,150 @@ namespace dfl
                      -(dLo + dHi) * mid + dHi * aTop + dLo * aLow };
         }
 
-        // Current one CMOS inverter on supply Vs drives into its output node, with its
-        // derivatives; the member inverter() and the per-sample solve both use it.
-        [[gnu::always_inline]] inline double inverterCurrent (double Vs, double vin, double vout, double& dIdIn, double& dIdOut)
+        // A CMOS inverter, square law with polynomial threshold and gain, with
+        // its P device in lane 0 and its N device in lane 1 of the same SSE2
+        // registers. The P device's polynomials are written in u = Vs - vin
+        // (its gate drive; the exact negation of vin - Vs, so nothing rounds
+        // differently) and its drain voltage as Vs - vout, which gives both
+        // devices the same form, the N device's gain and its slope with a zero
+        // leading coefficient.
+        struct DevicePair
         {
-            // P device: square law with a polynomial threshold and gain.
-            const double d = vin - Vs;
-            const double e = -d - ((0.0135 * d - 0.1941) * d + 0.6239); // overdrive
-            const double c = Vs - vout;
-            const double f = 0.06 * c + 1.0;
-            double kp = ((-2.7258e-6 * d - 6.7622e-5) * d - 5.1393e-4) * d - 4.9942e-4;
-            double lp = 0.0;
-            if (kp > 1e-6)
-                lp = -((-8.177399999999999e-6 * d - 1.35244e-4) * d - 5.1393e-4);
-            else
-                kp = 1e-6;
-            const double dp = 0.027 * d - 0.1941 + 1.0;
+            Pair e;   // overdrive
+            Pair vds; // drain voltage (P: Vs - vout, N: vout)
+            Pair k;   // gain
+            Pair l;   // slope of the gain
+            Pair de;  // slope of the overdrive
+            Pair fac; // channel-length factor
+        };
 
-            double ip = 0.0, pIn = 0.0, pOut = 0.0;
-            if (e > 0.0)
-            {
-                if (e > c)
-                {
-                    const double m = (-0.5 * c + e) * c;
-                    ip = m * kp * f;
-                    pIn = -(lp * m + dp * kp * c) * f;
-                    pOut = -((e - c) * f + 0.06 * m) * kp;
-                }
+        [[gnu::always_inline]] inline DevicePair devicePair (double Vs, double vin, double vout)
+        {
+            const Pair flip = { -1.0, 1.0 };
+            const Pair base = { Vs, 0.0 };
+            const Pair u = base + flip * vin;     // P: Vs - vin, N: vin
+            const Pair vds = base + flip * vout;
+            const Pair e = u - ((Pair { 0.0135, 0.0149 } * u + Pair { 0.1941, 0.2212 }) * u + Pair { 0.6239, 0.8655 });
+            const Pair k = ((Pair { 2.7258e-6, 0.0 } * u + Pair { -6.7622e-5, 3.1252e-6 }) * u + Pair { 5.1393e-4, -1.0471e-4 }) * u
+                         + Pair { -4.9942e-4, 0.0022 };
+            const Pair l = (Pair { 8.177399999999999e-6, 0.0 } * u + Pair { -1.35244e-4, 6.2504e-6 }) * u + Pair { 5.1393e-4, -1.0471e-4 };
+            const Pair de = 1.0 - (Pair { 0.027, 0.0298 } * u + Pair { 0.1941, 0.2212 });
+            const Pair fac = Pair { 0.06, 0.001 } * vds + 1.0;
+            return { e, vds, k, l, de, fac };
+        }
+
+        // Both devices conducting, in saturation, with their gains above the floor.
+        [[gnu::always_inline]] inline bool plainlySaturated (const DevicePair& d)
+        {
+            const auto ok = (d.e > 0.0) & (d.e <= d.vds) & (d.k > 1e-6);
+            return (ok[0] & ok[1]) != 0;
+        }
+
+        // The currents (lane 0 P, lane 1 N) and their input and output slopes
+        // in the case plainlySaturated() names.
+        [[gnu::always_inline]] inline void saturatedCurrents (const DevicePair& d, Pair& cur, Pair& in, Pair& out)
+        {
+            const Pair q = 0.5 * d.e * d.e;
+            cur = q * d.k * d.fac;
+            in = (d.l * q + d.de * d.e * d.k) * d.fac;
+            out = Pair { 0.06, 0.001 } * q * d.k;
+        }
+
+        // The same in any case: both regions of each device are computed and
+        // the right one kept.
+        [[gnu::always_inline]] inline void anyCurrents (DevicePair d, Pair& cur, Pair& in, Pair& out)
+        {
+            const auto live = d.k > 1e-6;
+            d.k = live ? d.k : Pair { 1e-6, 1e-6 };
+            d.l = live ? d.l : Pair {};
+            const Pair lambda = { 0.06, 0.001 };
+            const auto on = d.e > 0.0;
+            const auto triode = d.e > d.vds;
+            const Pair q = triode ? (-0.5 * d.vds + d.e) * d.vds : 0.5 * d.e * d.e;
+            const Pair zero = {};
+            cur = on ? q * d.k * d.fac : zero;
+            in = on ? (d.l * q + (triode ? d.de * d.k * d.vds : d.de * d.e * d.k)) * d.fac : zero;
+            const Pair lq = lambda * q;
+            out = on ? (triode ? ((d.e - d.vds) * d.fac + lq) * d.k : lq * d.k) : zero;
+        }
+
+        struct InverterCurrents
+        {
+            double i[3];    // current into each inverter's output node
+            double dIn[3];  // its slope against the inverter's input voltage
+            double dOut[3]; // and against its output voltage
+        };
+
+        // The three inverters (inputs and outputs at nodes 0-1, 2-3, 4-5), each
+        // on a shorter path where both its devices are plainly saturated, as on
+        // ordinary signals.
+        [[gnu::always_inline]] inline InverterCurrents inverterTriple (double Vs, double x0, double x1, double x2, double x3,
+                                                                     double x4, double x5)
+        {
+            // One inverter after the other, each with its own choice of path,
+            // so that only one set of device terms is alive at a time.
+            Pair c1, c2, c3, n1, n2, n3, o1, o2, o3;
+            const auto currents = [Vs] (double vin, double vout, Pair& c, Pair& n, Pair& o) __attribute__ ((always_inline)) {
+                const DevicePair d = devicePair (Vs, vin, vout);
+                if (plainlySaturated (d))
+                    saturatedCurrents (d, c, n, o);
                 else
-                {
-                    const double o = 0.5 * e * e;
-                    ip = o * kp * f;
-                    pIn = -(lp * o + dp * e * kp) * f;
-                    pOut = -0.06 * o * kp;
-                }
-            }
+                    anyCurrents (d, c, n, o);
+            };
+            currents (x0, x1, c1, n1, o1);
+            currents (x2, x3, c2, n2, o2);
+            currents (x4, x5, c3, n3, o3);
+            // I = Ip - In, dI/dIn = -(P term) - (N term), dI/dOut likewise;
+            // the first two inverters side by side.
+            const Pair i12 = Pair { c1[0], c2[0] } - Pair { c1[1], c2[1] };
+            const Pair in12 = -Pair { n1[0], n2[0] } - Pair { n1[1], n2[1] };
+            const Pair out12 = -Pair { o1[0], o2[0] } - Pair { o1[1], o2[1] };
+            return { { i12[0], i12[1], c3[0] - c3[1] },
+                     { in12[0], in12[1], -n3[0] - n3[1] },
+                     { out12[0], out12[1], -o3[0] - o3[1] } };
+        }
 
-            // N device.
-            const double r = vin - ((0.0149 * vin + 0.2212) * vin + 0.8655);
-            const double t = 0.001 * vout + 1.0;
-            double kn = (3.1252e-6 * vin - 1.0471e-4) * vin + 0.0022;
-            double ln = 0.0;
-            if (kn > 1e-6)
-                ln = 6.2504e-6 * vin - 1.0471e-4;
+        // One inverter on its own, the same way.
+        inline double inverterCurrent (double Vs, double vin, double vout, double& dIdIn, double& dIdOut)
+        {
+            const DevicePair d = devicePair (Vs, vin, vout);
+            Pair c, n, o;
+            if (plainlySaturated (d))
+                saturatedCurrents (d, c, n, o);
             else
-                kn = 1e-6;
-            const double an = 1.0 - (0.0298 * vin + 0.2212);
+                anyCurrents (d, c, n, o);
+            dIdIn = -n[0] - n[1];
+            dIdOut = -o[0] - o[1];
+            return c[0] - c[1];
+        }
 
-            double in = 0.0, nIn = 0.0, nOut = 0.0;
-            if (r > 0.0)
-            {
-                if (vout < r)
-                {
-                    const double w = (-0.5 * vout + r) * vout;
-                    in = w * kn * t;
-                    nIn = (ln * w + an * kn * vout) * t;
-                    nOut = ((r - vout) * t + 0.001 * w) * kn;
-                }
-                else
-                {
-                    const double a = 0.5 * r * r;
-                    in = a * kn * t;
-                    nIn = (ln * a + an * r * kn) * t;
-                    nOut = 0.001 * a * kn;
-                }
-            }
-
-            dIdIn = pIn - nIn;
-            dIdOut = pOut - nOut;
-            return ip - in;
+        // Both transconductance amplifiers at once, where neither switching
+        // weight is active and amplifier()'s tanh takes its rational branch or
+        // its tiny-argument one (tanh w = w): the current is then the tanh
+        // core alone. Returns false (and leaves the outputs alone) where either
+        // amplifier needs the general code.
+        template <typename Bias>
+        [[gnu::always_inline]] inline bool amplifierPairCore (const Bias& b, Pair u, Pair y, double vTop, AmpCurrent& a1, AmpCurrent& a2)
+        {
+            const Pair w = u * kAmpTanhScale;
+            const Pair aw = w < 0.0 ? -w : w;
+            const auto plain = (aw < 0.55) & (y >= 0.6093 + 0.6) & (y <= vTop - 1.2);
+            if (! (plain[0] & plain[1]))
+                return false;
+            // A tiny argument enters the fraction as 0, so that its powers never
+            // fall into the denormals; its own lane takes w itself.
+            const auto tiny = aw < 1e-9;
+            const Pair wf = tiny ? Pair {} : w;
+            const Pair z = wf * wf;
+            const Pair z2 = z * z;
+            const Pair n = wf * ((36.0 * z + 6930.0) * z2 + (270270.0 * z + 2027025.0));
+            const Pair m = (z2 + (630.0 * z + 51975.0)) * z2 + (945945.0 * z + 2027025.0);
+            const Pair v = tiny ? w : n / m;
+            const Pair mid = b.mid * v;
+            const Pair dMid = b.dMid * (1.0 - v * v);
+            a1 = { mid[0], dMid[0], 0.0 };
+            a2 = { mid[1], dMid[1], 0.0 };
+            return true;
         }
     } // namespace
 
@@ -288,17 +375,26 @@ namespace dfl
         dr.p22 = dr.f2 * kCouplingG;
     }
 
-    double WaspFilter::evaluate (const double* v, const Drive& dr, double* r, Slopes& jac) const
+    template <bool nearRails>
+    [[gnu::always_inline]] inline double WaspFilter::evaluateAt (const double* v, const Drive& dr, double* r, Slopes& jac) const
     {
         const double x0 = v[0], x1 = v[1], x2 = v[2], x3 = v[3];
         const double x4 = v[4], x5 = v[5], x6 = v[6], x7 = v[7];
 
-        double dI[6];
-        for (int n = 0; n < 6; ++n)
-            railClamp (v[n], Vs, dI[n], jac.clampG[n]);
+        double dI[6] = {};
+        if constexpr (nearRails)
+        {
+            for (int n = 0; n < 6; ++n)
+                railClamp (v[n], Vs, dI[n], jac.clampG[n]);
+        }
+        else
+        {
+            for (double& g : jac.clampG)
+                g = 0.0;
+        }
 
-        const double s = std::exp (std::clamp ((x6 - x0) * kLimiterInvNVt, -80.0, 80.0));
-        const double invS = 1.0 / s;
+        double s, invS;
+        expPair (std::clamp ((x6 - x0) * kLimiterInvNVt, -80.0, 80.0), s, invS);
         const double id = kLimiterIs * (s - invS);
         jac.gd = kLimiterIs * (s + invS) * kLimiterInvNVt;
 
@@ -308,31 +404,84 @@ namespace dfl
         const double i3 = g2 * (x4 - x5) - dr.h[2];
         const double i4 = g3 * x7 - dr.h[3];
 
-        const double inv1 = inverterCurrent (Vs, x0, x1, jac.inv1In, jac.inv1Out);
-        const double inv2 = inverterCurrent (Vs, x2, x3, jac.inv2In, jac.inv2Out);
-        const double inv3 = inverterCurrent (Vs, x4, x5, jac.inv3In, jac.inv3Out);
+        const InverterCurrents inv = inverterTriple (Vs, x0, x1, x2, x3, x4, x5);
+        const double inv1 = inv.i[0], inv2 = inv.i[1], inv3 = inv.i[2];
+        jac.inv1In = inv.dIn[0];
+        jac.inv1Out = inv.dOut[0];
+        jac.inv2In = inv.dIn[1];
+        jac.inv2Out = inv.dOut[1];
+        jac.inv3In = inv.dIn[2];
+        jac.inv3Out = inv.dOut[2];
 
-        const AmpCurrent amp1 = amplifier (dr.amp, -gIn1 * (x1 - Vb1), x2, Vtop);
-        const AmpCurrent amp2 = amplifier (dr.amp, -gIn2 * (x3 - Vb2), x4, Vtop);
+        AmpCurrent amp1, amp2;
+        const Pair u = Pair { -gIn1, -gIn2 } * (Pair { x1, x3 } - Pair { Vb1, Vb2 });
+        if (! amplifierPairCore (dr.amp, u, Pair { x2, x4 }, Vtop, amp1, amp2))
+        {
+            amp1 = amplifier (dr.amp, u[0], x2, Vtop);
+            amp2 = amplifier (dr.amp, u[1], x4, Vtop);
+        }
         jac.amp1du = amp1.du;
         jac.amp1dy = amp1.dy;
         jac.amp2du = amp2.du;
         jac.amp2dy = amp2.dy;
 
         const double gR13 = dr.gR13;
-        r[0] = gP70 * (x7 - x0) + gP30 * (x3 - x0) + dr.gin * (dr.vEff - x0) + (x5 - x0) * kFeedbackG + i1
-             + (x1 - x0) * kFeedbackG + id - dI[0];
-        r[1] = inv1 - (x1 - x0) * kFeedbackG - gB1 * (x1 - Vb1) - dI[1];
-        r[2] = amp1.i - i2 - dI[2];
-        r[3] = inv2 + i2 - gB2 * (x3 - Vb2) - (x3 - x6) * gR13 - gP37 * (x3 - x7) - gP30 * (x3 - x0) - dI[3];
-        r[4] = amp2.i - i3 - dI[4];
-        r[5] = inv3 + i3 - i1 - (x5 - x0) * kFeedbackG - dI[5];
-        r[6] = (x3 - x6) * gR13 - kCouplingG * (x6 - x7) - id;
-        r[7] = gP70 * (x0 - x7) + kCouplingG * (x6 - x7) + gP37 * (x3 - x7) - i4;
+        const double r0 = gP70 * (x7 - x0) + gP30 * (x3 - x0) + dr.gin * (dr.vEff - x0) + (x5 - x0) * kFeedbackG + i1
+                        + (x1 - x0) * kFeedbackG + id - dI[0];
+        const double r1 = inv1 - (x1 - x0) * kFeedbackG - gB1 * (x1 - Vb1) - dI[1];
+        const double r2 = amp1.i - i2 - dI[2];
+        const double r3 = inv2 + i2 - gB2 * (x3 - Vb2) - (x3 - x6) * gR13 - gP37 * (x3 - x7) - gP30 * (x3 - x0) - dI[3];
+        const double r4 = amp2.i - i3 - dI[4];
+        const double r5 = inv3 + i3 - i1 - (x5 - x0) * kFeedbackG - dI[5];
+        const double r6 = (x3 - x6) * gR13 - kCouplingG * (x6 - x7) - id;
+        const double r7 = gP70 * (x0 - x7) + kCouplingG * (x6 - x7) + gP37 * (x3 - x7) - i4;
+        r[0] = r0;
+        r[1] = r1;
+        r[2] = r2;
+        r[3] = r3;
+        r[4] = r4;
+        r[5] = r5;
+        r[6] = r6;
+        r[7] = r7;
 
-        double merit = 0.0;
-        for (int i = 0; i < kNodes; ++i)
-            merit += r[i] * r[i];
+        // Summed from the registers in pairs: the residuals were just stored
+        // one by one, and reading them back two at a time would stall on the
+        // store buffer.
+        return ((r0 * r0 + r1 * r1) + (r2 * r2 + r3 * r3)) + ((r4 * r4 + r5 * r5) + (r6 * r6 + r7 * r7));
+    }
+
+
+    namespace
+    {
+        // Whether any of nodes 0 to 5 is within reach of its rail clamp diodes.
+        inline bool nearRails (const double* v, double vs)
+        {
+            const Pair low = { 0.4, 0.4 }, high = { vs - 0.4, vs - 0.4 };
+            const Pair a = loadPair (v), b = loadPair (v + 2), c = loadPair (v + 4);
+            const auto m = (a < low) | (a > high) | (b < low) | (b > high) | (c < low) | (c > high);
+            return (m[0] | m[1]) != 0;
+        }
+    } // namespace
+
+    double WaspFilter::evaluate (const double* v, const Drive& dr, double* r, Slopes& jac) const
+    {
+        return nearRails (v, Vs) ? evaluateAt<true> (v, dr, r, jac) : evaluateAt<false> (v, dr, r, jac);
+    }
+
+    double WaspFilter::evaluateAndStep (const double* v, const Drive& dr, double* step, double& largest) const
+    {
+        double r[kNodes];
+        Slopes jac;
+        if (dcMode)
+        {
+            const double merit = evaluate (v, dr, r, jac);
+            largest = newtonStep (dr, jac, r, step);
+            return merit;
+        }
+        // Per sample everything stays in registers: the evaluation and the
+        // reduced solve are inlined here, once for nodes clear of the rails.
+        const double merit = nearRails (v, Vs) ? evaluateAt<true> (v, dr, r, jac) : evaluateAt<false> (v, dr, r, jac);
+        largest = reducedStep (dr, jac, r, step);
         return merit;
     }
 
@@ -384,7 +533,29 @@ namespace dfl
         jac[7][7] = -gP70 - kCouplingG - gP37 - g3;
     }
 
-    void WaspFilter::newtonStep (const Drive& dr, const Slopes& s, const double* r, double* step) const
+    double WaspFilter::fullStep (const Drive& dr, const Slopes& s, const double* r, double* step) const
+    {
+        double full[kNodes][kNodes];
+        fullJacobian (dr, s, full);
+        double b[kNodes];
+        for (int i = 0; i < kNodes; ++i)
+            b[i] = -r[i];
+        solveLinear<kNodes> (full, b);
+        double largest = 0.0;
+        for (int i = 0; i < kNodes; ++i)
+        {
+            step[i] = b[i];
+            largest = std::max (largest, std::abs (b[i]));
+        }
+        return largest;
+    }
+
+    double WaspFilter::newtonStep (const Drive& dr, const Slopes& s, const double* r, double* step) const
+    {
+        return reducedStep (dr, s, r, step);
+    }
+
+    [[gnu::always_inline]] inline double WaspFilter::reducedStep (const Drive& dr, const Slopes& s, const double* r, double* step) const
     {
         // Per sample the system is reduced through its zero pattern: rows 1 and 2
         // give d1 and d2, rows 4 and 5 give d4 and d5, all in terms of d0 and d3;
@@ -417,15 +588,12 @@ namespace dfl
 
         if (! reducible)
         {
-            double full[kNodes][kNodes];
-            fullJacobian (dr, s, full);
-            double b[kNodes];
+            // Copies, so that the caller's locals need not live in memory.
+            const Slopes slopes = s;
+            double residuals[kNodes];
             for (int i = 0; i < kNodes; ++i)
-                b[i] = -r[i];
-            solveLinear<kNodes> (full, b);
-            for (int i = 0; i < kNodes; ++i)
-                step[i] = b[i];
-            return;
+                residuals[i] = r[i];
+            return fullStep (dr, slopes, residuals, step);
         }
 
         // d1 = a1 + b1 d0
@@ -458,11 +626,12 @@ namespace dfl
         const double m20 = gd - dr.p20, m21 = dr.m21, m22 = j66 - dr.p22;
         const double e2 = -r[6] - dr.f2 * e3;
 
-        // d6 = (e2 - m20 d0 - m21 d3) / m22, into rows 0 and 1.
+        // d6 = (e2 - m20 d0 - m21 d3) / m22, into rows 0 and 1, which are
+        // scaled by m22 instead of dividing by it (their solution is the same):
+        // the division then waits for nothing but the last substitution.
         const double inv66 = 1.0 / m22;
-        const double h0 = m02 * inv66, h1 = m12 * inv66;
-        m00 -= h0 * m20; m01 -= h0 * m21; e0 -= h0 * e2;
-        m10 -= h1 * m20; m11 -= h1 * m21; e1 -= h1 * e2;
+        m00 = m00 * m22 - m02 * m20; m01 = m01 * m22 - m02 * m21; e0 = e0 * m22 - m02 * e2;
+        m10 = m10 * m22 - m12 * m20; m11 = m11 * m22 - m12 * m21; e1 = e1 * m22 - m12 * e2;
 
         // The 2x2 system in d0 and d3 by Cramer's rule; a singular one leaves
         // both at 0, as the elimination leaves an unknown without a pivot.
@@ -477,14 +646,25 @@ namespace dfl
         const double d6 = (e2 - m20 * d0 - m21 * d3) * inv66;
         const double d7 = (e3 - gP70 * d0 - gP37 * d3 - kCouplingG * d6) * dr.inv77;
 
-        step[0] = d0;
-        step[1] = a1 + b1 * d0;
-        step[2] = a2 + b2 * d0 + c2 * d3;
-        step[3] = d3;
-        step[4] = a4 + b4 * d0 + c4 * d3;
-        step[5] = a5 + b5 * d0 + c5 * d3;
-        step[6] = d6;
-        step[7] = d7;
+        const double d1 = a1 + b1 * d0;
+        const double d2 = a2 + b2 * d0 + c2 * d3;
+        const double d4 = a4 + b4 * d0 + c4 * d3;
+        const double d5 = a5 + b5 * d0 + c5 * d3;
+        storePair (step, Pair { d0, d1 });
+        storePair (step + 2, Pair { d2, d3 });
+        storePair (step + 4, Pair { d4, d5 });
+        storePair (step + 6, Pair { d6, d7 });
+
+        // The largest |d_i| in the order of the nodes (a NaN is passed over, as
+        // std::max passes it over), from the registers.
+        double largest = std::max (0.0, std::abs (d0));
+        largest = std::max (largest, std::abs (d1));
+        largest = std::max (largest, std::abs (d2));
+        largest = std::max (largest, std::abs (d3));
+        largest = std::max (largest, std::abs (d4));
+        largest = std::max (largest, std::abs (d5));
+        largest = std::max (largest, std::abs (d6));
+        return std::max (largest, std::abs (d7));
     }
 
     void WaspFilter::solve (double inputVoltage, double iabc)
@@ -513,31 +693,50 @@ namespace dfl
             preparedPot[1] = gP30;
             preparedPot[2] = gP70;
         }
-        Drive dr = fixedDrive;
+        Drive& dr = fixedDrive; // the per-sample parts are written over on every sample
         dr.vEff = inputVoltage - vCin - Rin * iCin;
         if (! dcMode)
             for (int k = 0; k < 4; ++k)
                 dr.h[k] = G[k] * capV[k] + capI[k];
 
-        double xOld[kNodes];
-        for (int i = 0; i < kNodes; ++i)
-            xOld[i] = x[i];
-
-        if (! dcMode)
+        // The node vectors are handled two nodes at a time, and the point the
+        // iteration stands on and the line search's trial point swap places
+        // rather than being copied.
+        alignas (16) double xOld[kNodes];
+        alignas (16) double pointA[kNodes], pointB[kNodes];
+        double* at = pointA;
+        double* trial = pointB;
+        if (dcMode)
         {
-            for (int i = 0; i < kNodes; ++i)
+#pragma GCC unroll 4
+            for (int i = 0; i < kNodes; i += 2)
             {
-                x[i] = std::clamp (2.0 * x[i] - xPrev[i], 0.0, Vs);
-                xPrev[i] = xOld[i];
+                storePair (xOld + i, loadPair (x + i));
+                storePair (at + i, loadPair (x + i));
+            }
+        }
+        else
+        {
+#pragma GCC unroll 4
+            for (int i = 0; i < kNodes; i += 2)
+            {
+                const Pair now = loadPair (x + i);
+                storePair (xOld + i, now);
+                Pair predicted = 2.0 * now - loadPair (xPrev + i);
+                predicted = predicted < 0.0 ? Pair {} : predicted;
+                predicted = Vs < predicted ? Pair { Vs, Vs } : predicted;
+                storePair (at + i, predicted);
+                storePair (xPrev + i, now);
             }
         }
 
-        double resA[kNodes], resB[kNodes];
-        Slopes jacA, jacB;
-        double* res = resA;
-        double* resTrial = resB;
-        Slopes* jac = &jacA;
-        Slopes* jacTrial = &jacB;
+        // Every evaluation comes with the Newton step from its point, used
+        // when the point is accepted; the step of a rejected trial point is
+        // thrown away.
+        alignas (16) double stepA[kNodes], stepB[kNodes];
+        double* step = stepA;
+        double* trialStep = stepB;
+        double largest = 0.0, trialLargest = 0.0;
 
         // The operating-point solve runs once per reset and is not rationed.
         allowance = dcMode ? HUGE_VAL : std::min (evaluationReserve, allowance + evaluationsPerSample);
@@ -551,7 +750,7 @@ namespace dfl
         };
 
         cutShort = false;
-        double merit = evaluate (x, dr, res, *jac);
+        double merit = evaluateAndStep (at, dr, step, largest);
         evaluations = 1;
         iterations = 0;
 
@@ -564,35 +763,30 @@ namespace dfl
                 if (! canEvaluate())
                     break;
                 ++evaluations;
-                const double meritOld = evaluate (xOld, dr, resTrial, *jacTrial);
+                const double meritOld = evaluateAndStep (xOld, dr, trialStep, trialLargest);
                 if (meritOld < merit)
                 {
-                    for (int i = 0; i < kNodes; ++i)
-                        x[i] = xOld[i];
+                    for (int i = 0; i < kNodes; i += 2)
+                        storePair (at + i, loadPair (xOld + i));
                     merit = meritOld;
-                    std::swap (res, resTrial);
-                    std::swap (jac, jacTrial);
+                    std::swap (step, trialStep);
+                    largest = trialLargest;
                 }
             }
 
-            double step[kNodes];
-            newtonStep (dr, *jac, res, step);
-
-            double largest = 0.0;
-            for (int i = 0; i < kNodes; ++i)
-                largest = std::max (largest, std::abs (step[i]));
             if (largest > stepCap)
             {
                 const double scale = stepCap / largest;
-                for (int i = 0; i < kNodes; ++i)
-                    step[i] *= scale;
+                for (int i = 0; i < kNodes; i += 2)
+                    storePair (step + i, loadPair (step + i) * scale);
                 largest = stepCap;
             }
 
             if (largest < tolerance)
             {
-                for (int i = 0; i < kNodes; ++i)
-                    x[i] += step[i];
+#pragma GCC unroll 4
+                for (int i = 0; i < kNodes; i += 2)
+                    storePair (at + i, loadPair (at + i) + loadPair (step + i));
                 break;
             }
 
@@ -603,17 +797,16 @@ namespace dfl
                 if (! canEvaluate())
                     break;
                 ++evaluations;
-                double trial[kNodes];
-                for (int i = 0; i < kNodes; ++i)
-                    trial[i] = x[i] + lambda * step[i];
-                const double meritTrial = evaluate (trial, dr, resTrial, *jacTrial);
+#pragma GCC unroll 4
+                for (int i = 0; i < kNodes; i += 2)
+                    storePair (trial + i, loadPair (at + i) + lambda * loadPair (step + i));
+                const double meritTrial = evaluateAndStep (trial, dr, trialStep, trialLargest);
                 if (meritTrial <= (1.0 - 2e-4 * lambda) * merit || meritTrial < 1e-24 || k == 6)
                 {
-                    for (int i = 0; i < kNodes; ++i)
-                        x[i] = trial[i];
+                    std::swap (at, trial);
                     merit = meritTrial;
-                    std::swap (res, resTrial);
-                    std::swap (jac, jacTrial);
+                    std::swap (step, trialStep);
+                    largest = trialLargest;
                     accepted = true;
                     break;
                 }
@@ -621,6 +814,10 @@ namespace dfl
             if (! accepted)
                 break; // the allowance ran out during the line search
         }
+#pragma GCC unroll 4
+        for (int i = 0; i < kNodes; i += 2)
+            storePair (x + i, loadPair (at + i));
+
         if (! dcMode)
             allowance -= evaluations;
 
@@ -630,12 +827,17 @@ namespace dfl
             vCin += (iCin + iNew) * Rin;
             iCin = iNew;
 
-            const double vc[4] = { x[5] - x[0], x[2] - x[3], x[4] - x[5], x[7] };
-            for (int k = 0; k < 4; ++k)
-            {
-                capI[k] = G[k] * vc[k] - dr.h[k];
-                capV[k] = vc[k];
-            }
+            // Written out: a local array of the voltages, filled one by one and
+            // read two at a time, would stall on the store buffer.
+            const double vc0 = x[5] - x[0], vc1 = x[2] - x[3], vc2 = x[4] - x[5], vc3 = x[7];
+            capI[0] = G[0] * vc0 - dr.h[0];
+            capI[1] = G[1] * vc1 - dr.h[1];
+            capI[2] = G[2] * vc2 - dr.h[2];
+            capI[3] = G[3] * vc3 - dr.h[3];
+            capV[0] = vc0;
+            capV[1] = vc1;
+            capV[2] = vc2;
+            capV[3] = vc3;
         }
     }
 
@@ -698,11 +900,18 @@ namespace dfl
 
         solve (s * levelGain * INPUT_VOLTS[revision], cachedBias);
 
+        // A mode weight of zero adds nothing but a zero: its division is skipped.
         const double hiW = std::max (0.0, 2.0 * mode - 1.0);
         const double loW = std::max (0.0, 1.0 - 2.0 * mode);
         const double bpW = 1.0 - loW - hiW;
-        const double y = -(hiW * (x[1] - q1) / hpScale + loW * (x[5] - q5) / lpScale + bpW * (x[3] - q3) / bpScale)
-                       - dcState;
+        double hp = 0.0, lp = 0.0, bp = 0.0;
+        if (hiW != 0.0)
+            hp = hiW * (x[1] - q1) / hpScale;
+        if (loW != 0.0)
+            lp = loW * (x[5] - q5) / lpScale;
+        if (bpW != 0.0)
+            bp = bpW * (x[3] - q3) / bpScale;
+        const double y = -(hp + lp + bp) - dcState;
         dcState += dcCoeff * y;
 
         // A state that has left the doubles would stay broken for good: start
@@ -712,6 +921,6 @@ namespace dfl
             reset();
             return 0.0;
         }
-        return y / makeup;
+        return makeup == 1.0 ? y : y / makeup;
     }
 } // namespace dfl

@@ -133,8 +133,18 @@ namespace dfl
 
         void prepareDrive (Drive& d) const;
         double evaluate (const double* v, const Drive& d, double* r, Slopes& jac) const;
+        template <bool nearRails>
+        double evaluateAt (const double* v, const Drive& d, double* r, Slopes& jac) const;
+        // Evaluates at v and returns the merit, with the Newton step from there
+        // and its largest magnitude.
+        double evaluateAndStep (const double* v, const Drive& d, double* step, double& largest) const;
+        double reducedStep (const Drive& d, const Slopes& s, const double* r, double* step) const;
         void fullJacobian (const Drive& d, const Slopes& s, double (&jac)[kNodes][kNodes]) const;
-        void newtonStep (const Drive& d, const Slopes& s, const double* r, double* step) const;
+        // Writes the Newton step and returns its largest magnitude.
+        double newtonStep (const Drive& d, const Slopes& s, const double* r, double* step) const;
+        // The same on the full system with partial pivoting (the operating point, or a
+        // zero pattern that cannot be reduced without pivoting).
+        [[gnu::noinline]] double fullStep (const Drive& d, const Slopes& s, const double* r, double* step) const;
         void deriveRevision();
 
         Revision revision = REV_0;
@@ -159,8 +169,8 @@ namespace dfl
         bool drivePrepared = false;
         double potComputedFor = std::numeric_limits<double>::quiet_NaN(); // the resonancePot of the pot network
 
-        double x[kNodes] = {};
-        double xPrev[kNodes] = {};
+        alignas (16) double x[kNodes] = {};
+        alignas (16) double xPrev[kNodes] = {};
         double vCin = 0.0, iCin = 0.0;
         double capV[4] = {}, capI[4] = {};
         double q1 = 0.0, q3 = 0.0, q5 = 0.0;

@@ -1,4 +1,5 @@
 #include "CircuitModelHelpers.h"
+#include "ReferenceWaspFilter.h"
 #include "ResonanceMap.h"
 #include "WaspFilter.h"
 
@@ -107,6 +108,35 @@ TEST (WaspFilter, inverterDerivativesMatchTheCurrent)
         const double numOut = (w.inverter (p.vin, p.vout + h, a, b) - w.inverter (p.vin, p.vout - h, a, b)) / (2.0 * h);
         EXPECT_NEAR (dIn, numIn, 1e-6 * std::abs (numIn) + 1e-12);
         EXPECT_NEAR (dOut, numOut, 1e-6 * std::abs (numOut) + 1e-12);
+    }
+}
+
+TEST (WaspFilter, inverterAgreesWithThePlainCopyToTheBitInEveryRegion)
+{
+    // Both devices' regions (off, saturated, triode) and the gain floors, on
+    // both supplies: the inverter's two devices are evaluated side by side in
+    // one register, which must not change a single bit.
+    for (const auto revision : { WaspFilter::REV_0, WaspFilter::REV_1 })
+    {
+        WaspFilter w (revision);
+        reference::wasp::WaspFilter ref (revision == WaspFilter::REV_0 ? reference::wasp::WaspFilter::REV_0
+                                                                      : reference::wasp::WaspFilter::REV_1);
+        const double vs = w.getSupply();
+        int mismatches = 0;
+        double firstVin = 0.0, firstVout = 0.0;
+        for (double vin = -1.0; vin <= vs + 1.0; vin += 0.0137)
+            for (double vout = -1.0; vout <= vs + 1.0; vout += 0.0191)
+            {
+                double dIn = 0.0, dOut = 0.0, refIn = 0.0, refOut = 0.0;
+                const double i = w.inverter (vin, vout, dIn, dOut);
+                const double refI = ref.inverter (vin, vout, refIn, refOut);
+                if (! (i == refI && dIn == refIn && dOut == refOut) && mismatches++ == 0)
+                {
+                    firstVin = vin;
+                    firstVout = vout;
+                }
+            }
+        EXPECT_EQ (mismatches, 0) << "revision " << revision << ", first at vin " << firstVin << ", vout " << firstVout;
     }
 }
 
