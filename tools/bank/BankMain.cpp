@@ -94,7 +94,8 @@ int voice (const juce::File& file, int slot)
     const auto contents = readBank (file, problem);
     if (! contents)
         return fail (problem);
-    const auto& s = asBank (*contents)[(size_t) slot];
+    const auto slots = asBank (*contents);
+    const auto& s = slots[(size_t) slot];
     std::cout << VoiceLine { s.name, s.voice, pss::SwitchWord { s.switches } }.format() << "\n";
     return 0;
 }
