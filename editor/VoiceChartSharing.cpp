@@ -59,11 +59,11 @@ void VoiceChart::chooseFile (bool saving)
     chooser = std::make_unique<juce::FileChooser> (saving ? "Export the USER bank" : "Import a USER bank",
                                                    saving ? folder.getChildFile ("Corvane USER bank.json") : folder,
                                                    "*.json");
-    const int flags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+    const int chooserFlags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                    | juce::FileBrowserComponent::warnAboutOverwriting
                              : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     juce::Component::SafePointer<VoiceChart> chart (this);
-    chooser->launchAsync (flags, [chart, saving] (const juce::FileChooser& fc)
+    chooser->launchAsync (chooserFlags, [chart, saving] (const juce::FileChooser& fc)
     {
         if (chart == nullptr)
             return;

@@ -8,6 +8,8 @@ class LadderFilterBase
 public:
     explicit LadderFilterBase (float rate) : sampleRate (rate) {}
     virtual ~LadderFilterBase() = default;
+    LadderFilterBase (const LadderFilterBase&) = default;
+    LadderFilterBase& operator= (const LadderFilterBase&) = default;
 
     virtual void Process (float* samples, unsigned numSamples) = 0;
     virtual void SetResonance (float r) = 0;

@@ -305,20 +305,20 @@ bool PluginProcessor::loadVoice (int n)
     if (! voice)
         return false;
 
-    const auto values = HostEcho::valuesOf (n, voice->record, voice->switches);
+    const auto voiceValues = HostEcho::valuesOf (n, voice->record, voice->switches);
 
     workingVoice = voice->record;
     auto& fw = engine.firmware;
     fw.setVoice (workingVoice);
-    fw.setVibrato (values[HostEcho::vibrato] != 0);
-    fw.setSustain (values[HostEcho::sustain] != 0);
-    fw.setReverb (values[HostEcho::reverb] != 0);
-    fw.setPortamento (values[HostEcho::portamento] != 0);
-    engine.subOctave = values[HostEcho::sub];
+    fw.setVibrato (voiceValues[HostEcho::vibrato] != 0);
+    fw.setSustain (voiceValues[HostEcho::sustain] != 0);
+    fw.setReverb (voiceValues[HostEcho::reverb] != 0);
+    fw.setPortamento (voiceValues[HostEcho::portamento] != 0);
+    engine.subOctave = voiceValues[HostEcho::sub];
 
     // The number itself is shown by whoever chose it; the rest follows the voice.
     for (int slot = HostEcho::panelFirst; slot < HostEcho::count; ++slot)
-        outgoing.post (slot, values[(size_t) slot]);
+        outgoing.post (slot, voiceValues[(size_t) slot]);
     return true;
 }
 
@@ -367,14 +367,14 @@ void PluginProcessor::playVoice (const pss::VoiceRecord& voice, pss::SwitchWord 
 {
     // Like a program the host chooses, but the number stays: the voice's values arrive on the
     // parameters together, and no echo of an earlier voice load may land on top of them.
-    const auto values = HostEcho::valuesOf (getCurrentProgram(), voice, switches);
+    const auto voiceValues = HostEcho::valuesOf (getCurrentProgram(), voice, switches);
     const juce::ScopedLock sl (echoLock);
     const auto generation = outgoing.supersede();
     reloadRequested = false;
     for (int slot = HostEcho::panelFirst; slot < HostEcho::count; ++slot)
     {
         auto& parameter = echoTarget (slot);
-        const float normalised = parameter.convertTo0to1 ((float) values[(size_t) slot]);
+        const float normalised = parameter.convertTo0to1 ((float) voiceValues[(size_t) slot]);
         if (parameter.getValue() != normalised)
             parameter.setValueNotifyingHost (normalised);
     }
@@ -415,13 +415,13 @@ void PluginProcessor::setCurrentProgram (int index)
     // host parameters together, as the program's own values rather than as later edits, and
     // no echo of an earlier voice may land on top of them.
     const auto voice = voiceBanks::stored (index, userBank);
-    const auto values = HostEcho::valuesOf (index, voice.record, voice.switches);
+    const auto voiceValues = HostEcho::valuesOf (index, voice.record, voice.switches);
     const juce::ScopedLock sl (echoLock);
     const auto generation = outgoing.supersede();
     for (int slot = 0; slot < HostEcho::count; ++slot)
     {
         auto& parameter = echoTarget (slot);
-        const float normalised = parameter.convertTo0to1 ((float) values[(size_t) slot]);
+        const float normalised = parameter.convertTo0to1 ((float) voiceValues[(size_t) slot]);
         if (parameter.getValue() != normalised)
             parameter.setValueNotifyingHost (normalised);
     }

@@ -175,7 +175,7 @@ struct TypingTest : KeyboardViewTest
 {
     TypingTest()
     {
-        view->isKeyDown = [this] (int code) { return std::find (down.begin(), down.end(), code) != down.end(); };
+        view->isKeyDown = [this] (int code) { return std::find (heldKeys.begin(), heldKeys.end(), code) != heldKeys.end(); };
     }
 
     bool type (juce::juce_wchar c, juce::ModifierKeys mods = {})
@@ -183,17 +183,17 @@ struct TypingTest : KeyboardViewTest
         const juce::KeyPress key ((int) c, mods, c);
         const bool used = view->typeKey (key);
         if (used)
-            down.push_back (key.getKeyCode());
+            heldKeys.push_back (key.getKeyCode());
         return used;
     }
 
     void lift (juce::juce_wchar c)
     {
-        down.erase (std::remove (down.begin(), down.end(), (int) c), down.end());
+        heldKeys.erase (std::remove (heldKeys.begin(), heldKeys.end(), (int) c), heldKeys.end());
         view->releaseTypedKeys();
     }
 
-    std::vector<int> down;
+    std::vector<int> heldKeys;
 };
 
 TEST_F (TypingTest, twoRowsOfLettersPlayAndReleaseTheirNotes)

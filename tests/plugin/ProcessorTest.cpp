@@ -272,9 +272,9 @@ TEST (Processor, aUserVoiceWhoseSlotIsBusyLoadsAtTheNextBlock)
         std::function<void (ProcessorHarness&)> choose;
     };
     const Case cases[] = {
-        { "the voice parameter", [] (ProcessorHarness& h) { h.set ("voice", 207.0f); h.block(); } },
-        { "a MIDI program change", [] (ProcessorHarness& h)
-          { h.set ("voice", 250.0f); h.block(); h.echo(); h.block (midiAt (juce::MidiMessage::programChange (1, 7), 100)); } },
+        { "the voice parameter", [] (ProcessorHarness& p) { p.set ("voice", 207.0f); p.block(); } },
+        { "a MIDI program change", [] (ProcessorHarness& p)
+          { p.set ("voice", 250.0f); p.block(); p.echo(); p.block (midiAt (juce::MidiMessage::programChange (1, 7), 100)); } },
     };
     for (const auto& c : cases)
     {

@@ -170,7 +170,9 @@ TEST_F (UserBankFile, saveThenReloadGivesBackEverySlot)
         EXPECT_EQ (other.voices[i], bank.voices[i]) << i;
         EXPECT_EQ (other.switches[i], bank.switches[i]) << i;
         if (i != 5)
+        {
             EXPECT_EQ (other.names[i], bank.names[i]) << i;
+        }
     }
     EXPECT_EQ (other.names[5], "AB"); // a leading space is trimmed on reading
 }

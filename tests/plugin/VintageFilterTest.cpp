@@ -428,16 +428,20 @@ TEST (VintageFilter, switchingNeverReplaysAudioFromBeforeThePreviousSwitch)
     {
         const int from = k * segment;
         if (types[k] == off)
+        {
             for (int n = from; n < (k + 1) * segment; ++n)
                 ASSERT_EQ (y[(size_t) n], x[(size_t) (n - latency)]) << "switch " << k << " (" << types[k - 1] << " to Off), sample " << n - from;
+        }
 
         const auto amplitudes = fitTones (y, (size_t) from, (size_t) from + window, pitches, rate);
         for (size_t p = 0; p < pitches.size(); ++p)
         {
             const bool current = p == (size_t) k % pitches.size() || p == (size_t) (k - 1) % pitches.size();
             if (! current)
+            {
                 EXPECT_LT (amplitudes[p], 0.05) << "switch " << k << " (" << types[k - 1] << " to " << types[k]
                                                 << "): the tone of " << pitches[p] << " Hz from before the previous switch";
+            }
         }
     }
 }
