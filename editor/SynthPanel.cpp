@@ -299,16 +299,8 @@ void SynthPanel::mouseDrag (const juce::MouseEvent& e)
     if (dragRow < 0)
         return;
 
-    const auto& row = rows[(size_t) dragRow];
     const int travel = juce::roundToInt (offset.x);
-    const int v = juce::jlimit (row.min, row.max,
-                                dragStartValue + (int) std::round ((float) travel / deepStep (row)));
-    auto voice = model->processor->editBufferVoice();
-    if (row.get (voice) == v)
-        return;
-    row.set (voice, v);
-    pushChanges (voice);
-    repaint();
+    setDeepValue (dragRow, dragStartValue + (int) std::round ((float) travel / deepStep (rows[(size_t) dragRow])));
 }
 
 void SynthPanel::mouseUp (const juce::MouseEvent&)
