@@ -35,9 +35,7 @@ void VintageFilter::prepare (double hostRate, int maxBlockSize)
 {
     maxBlock = juce::jmax (1, maxBlockSize);
     oversampler.prepare (oversamplingDesign (hostRate), maxBlock);
-    prepared = true;
-    oversamplingFactor = oversampler.factor();
-    sampleRate = hostRate * (double) oversamplingFactor;
+    sampleRate = hostRate * (double) oversampler.factor();
     quietSamples = 0;
     resting = false;
 
@@ -59,7 +57,7 @@ void VintageFilter::prepare (double hostRate, int maxBlockSize)
 
 int VintageFilter::latencySamples() const
 {
-    return prepared ? (int) std::lround (oversampler.latencySamples()) : 0;
+    return (int) std::lround (oversampler.latencySamples()); // 0 before the first prepare
 }
 
 std::vector<dfl::HalfBandOversampler::StageDesign> VintageFilter::oversamplingDesign (double hostRate)
@@ -109,7 +107,7 @@ void VintageFilter::process (float* samples, int n, const Settings& settings)
     if (std::isfinite (settings.resonance))
         resonanceTarget = juce::jlimit (0.0f, 1.0f, settings.resonance);
 
-    if (n <= 0 || ! prepared)
+    if (n <= 0 || maxBlock == 0) // not prepared yet
         return;
 
     if (requestedType != activeType)
@@ -223,7 +221,7 @@ bool VintageFilter::canRest (const float* samples, int n) const
 void VintageFilter::rest (float* samples, int n)
 {
     resting = true;
-    advanceControlCountdown ((size_t) n * (size_t) oversamplingFactor);
+    advanceControlCountdown ((size_t) n * (size_t) oversampler.factor());
     if (dcLastInput == 0.0f && dcLastOutput == 0.0f)
         return; // the input is all zeros, and so is the output
 
@@ -268,7 +266,7 @@ void VintageFilter::runFiltered (float* samples, int n)
         silentInput = silentInput && samples[i] == 0.0f;
 
     float* x = oversampler.up (samples, n);
-    const auto count = (size_t) n * (size_t) oversamplingFactor;
+    const auto count = (size_t) n * (size_t) oversampler.factor();
 
     const float target = std::log (cutoffTarget);
     gain = makeupGain();

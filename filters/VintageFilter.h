@@ -80,7 +80,6 @@ private:
     void advanceControlCountdown (size_t samples);
 
     dfl::HalfBandOversampler oversampler;
-    bool prepared = false;
     FilterModelBank models;
 
     double sampleRate = 176400.0;  // Hz, oversampled
@@ -100,11 +99,10 @@ private:
     std::vector<float> primeScratch;
 
     float gain = 1.0f;             // makeup gain in force
-    int maxBlock = 0;              // host samples the oversampler was prepared for
+    int maxBlock = 0;              // host samples the oversampler was prepared for; 0 before prepare
     bool modelsCurrent = false;    // the active model holds the settings of the last update
     float updatedCutoff = 0.0f, updatedResonance = 0.0f;
 
-    int oversamplingFactor = 4;
     int quietSamples = 0;          // host samples of silent input and all but silent output just run
     bool resting = false;          // the last block was skipped
     bool restAllowed = true;       // off only in tests, for the reference without the skipping
