@@ -217,28 +217,28 @@ void PluginProcessor::applyPanelEdits (bool& voiceChanged)
     }
 }
 
+// The editor's byte edits, taken together with the saved state's copy of the voice: a state
+// saved at any moment holds every edit either in that copy or still waiting. A restore or a
+// pasted voice that has not been taken yet comes first; the edits wait for the next block.
 void PluginProcessor::applyByteEdits (bool& voiceChanged)
 {
-    const auto scope = editQueue.read (editQueue.getNumReady());
-    auto apply = [&] (int start, int count)
+    const juce::SpinLock::ScopedTryLockType tryLock (stateLock);
+    if (! tryLock.isLocked() || stateVoicePending)
+        return;
+
+    voiceChanged = voiceEdits.take ([this] (int index, std::uint8_t value)
     {
-        for (int i = start; i < start + count; ++i)
-        {
-            const auto [index, value] = editEntries[(size_t) i];
-            if (index >= pss::VoiceRecord::kSize)
-                continue;
-            workingVoice[index] = value;
-            voiceChanged = true;
-        }
-    };
-    apply (scope.startIndex1, scope.blockSize1);
-    apply (scope.startIndex2, scope.blockSize2);
+        workingVoice[(size_t) index] = value;
+        voiceSnapshot[(size_t) index] = value;
+    }) || voiceChanged;
 }
 
 void PluginProcessor::publishWorkingVoice()
 {
+    // A byte with an edit still waiting shows the edit, not the voice it will replace.
     for (size_t i = 0; i < editBuffer.size(); ++i)
-        editBuffer[i].store (workingVoice[i], std::memory_order_relaxed);
+        if (! voiceEdits.isWaiting ((int) i))
+            editBuffer[i].store (workingVoice[i], std::memory_order_relaxed);
 
     // The saved state reads this copy; skip a block rather than wait for a reader.
     const juce::SpinLock::ScopedTryLockType tryLock (stateLock);
@@ -352,15 +352,12 @@ void PluginProcessor::handleAsyncUpdate()
 
 void PluginProcessor::pushVoiceEdit (int index, std::uint8_t value)
 {
-    if (index < 0 || index > 0xFF)
+    if (index < 0 || index >= (int) editBuffer.size())
         return;
 
-    const auto scope = editQueue.write (1);
-    if (scope.blockSize1 == 1)
-        editEntries[(size_t) scope.startIndex1] = { (std::uint8_t) index, value };
-
-    if (index >= 0 && index < (int) editBuffer.size())
-        editBuffer[(size_t) index].store (value);
+    // Posted first: the audio thread leaves a byte with an edit waiting out of its copy.
+    voiceEdits.post (index, value);
+    editBuffer[(size_t) index].store (value);
 }
 
 void PluginProcessor::playVoice (const pss::VoiceRecord& voice, pss::SwitchWord switches)
@@ -384,6 +381,7 @@ void PluginProcessor::playVoice (const pss::VoiceRecord& voice, pss::SwitchWord 
     handoffPending = true;
     stateVoice = voice;
     stateVoicePending = true;
+    voiceEdits.clear(); // edits of the voice it replaces
     for (size_t i = 0; i < editBuffer.size(); ++i)
         editBuffer[i].store (voice[i]);
 }
@@ -445,8 +443,10 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     pss::VoiceRecord voice;
     {
+        // Edits the audio thread has not taken yet (a host may not be running it) are saved too.
         const juce::SpinLock::ScopedLockType sl (stateLock);
         voice = stateVoicePending ? stateVoice : voiceSnapshot;
+        voiceEdits.peek ([&voice] (int index, std::uint8_t value) { voice[(size_t) index] = value; });
     }
     destData = savedState::write (parameters, voice, [this] (const auto& parameter) { return values.real (parameter); });
 }
@@ -471,6 +471,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     handoffPending = true;
     stateVoice = restored->voice;
     stateVoicePending = true;
+    voiceEdits.clear(); // edits of the voice it replaces
     for (size_t i = 0; i < editBuffer.size(); ++i)
         editBuffer[i].store (restored->voice[i]);
 }

@@ -6,6 +6,7 @@
 #include "ParameterSnapshot.h"
 #include "UserBank.h"
 #include "VintageFilter.h"
+#include "VoiceEditMailbox.h"
 #include "VoiceRecord.h"
 #include "VoiceSelection.h"
 
@@ -63,7 +64,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     // Message thread: changes one byte of the voice being played. The edit buffer
-    // shows it at once; the audio thread applies it at its next block.
+    // shows it at once; the audio thread applies it at its next block, and a state
+    // saved meanwhile holds it. However many edits arrive before that block, the
+    // last value of every byte is the one played.
     void pushVoiceEdit (int index, std::uint8_t value);
 
     // Message thread: plays a voice that came from elsewhere (a pasted or dropped voice line)
@@ -98,7 +101,6 @@ private:
     enum Applied { appliedVibrato, appliedSustain, appliedReverb, appliedPortamento, appliedBendRange,
                    appliedTuning, appliedAnalog, appliedSub, appliedCount };
 
-    static constexpr int kEditQueueSize = 128;
     static constexpr int kUntunedMarker = 999; // "tuning" can be -1, so its never-applied value is 999
     static constexpr float kEngineGain = 4.4668365f; // +13 dB
 
@@ -159,7 +161,7 @@ private:
     HostEcho outgoing;
     juce::CriticalSection echoLock;  // orders collecting the echo against a handoff that supersedes it
 
-    juce::SpinLock stateLock;        // guards the handoff, stateVoice, stateVoicePending and voiceSnapshot
+    juce::SpinLock stateLock;        // guards the handoff, stateVoice, stateVoicePending, voiceSnapshot and taking voiceEdits
     bool stateVoicePending = false;
     pss::VoiceRecord stateVoice {};
     bool handoffPending = false;     // a restore or a host's program choice started echo generation handoffGeneration
@@ -169,8 +171,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };
     VintageFilter vintageFilter;
 
-    juce::AbstractFifo editQueue { kEditQueueSize };
-    std::array<std::pair<std::uint8_t, std::uint8_t>, kEditQueueSize> editEntries {};
+    VoiceEditMailbox voiceEdits;     // byte edits from the editor; taken only under stateLock
 
     std::array<std::atomic<std::uint8_t>, pss::VoiceRecord::kSize> editBuffer;
 

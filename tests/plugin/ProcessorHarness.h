@@ -3,6 +3,7 @@
 #include "../engine/SignalMeasure.h"
 #include "PluginProcessor.h"
 #include "UserBank.h"
+#include "VoiceHex.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -94,7 +95,18 @@ struct ProcessorProbe
 {
     // Held, it keeps the audio thread from taking a restored voice, as a busy host thread would.
     static juce::SpinLock& stateLock (PluginProcessor& p) { return p.stateLock; }
+
+    // The voice the firmware plays.
+    static const pss::VoiceRecord& playedVoice (const PluginProcessor& p) { return p.engine.firmware.currentVoice(); }
 };
+
+// The voice a saved state holds (its "editBuffer"); zeros when it holds none.
+inline pss::VoiceRecord savedEditBuffer (const juce::MemoryBlock& state)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    const auto voice = xml != nullptr ? voiceHex::decode (xml->getStringAttribute ("editBuffer")) : std::nullopt;
+    return voice ? *voice : pss::VoiceRecord {};
+}
 
 inline juce::MidiBuffer midiAt (const juce::MidiMessage& message, int position = 0)
 {

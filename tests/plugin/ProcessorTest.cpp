@@ -133,17 +133,54 @@ TEST (Processor, byteEditsApplyInOrderAndOutOfRangeIndicesAreDropped)
     EXPECT_EQ (h.processor.editBufferVoice(), expected);
 }
 
-TEST (Processor, aFullEditQueueDropsTheEditAfterShowingItBriefly)
+// A host that stops calling the audio thread while a track is idle, and a long drag or a few
+// RANDOM presses meanwhile: however many edits arrive before the next block, the last value of
+// every byte is what the editor shows, what a saved state holds (also before that block) and,
+// after it, what plays.
+TEST (Processor, everyByteEditReachesTheVoiceHoweverManyArriveBetweenBlocks)
 {
     ProcessorHarness h;
     h.block();
-    for (int i = 0; i < 127; ++i)
-        h.processor.pushVoiceEdit (24, (std::uint8_t) i);
-    h.processor.pushVoiceEdit (25, 0x77);
-    EXPECT_EQ (h.processor.editBufferVoice()[25], 0x77);
+    auto expected = h.processor.editBufferVoice();
+    for (int i = 0; i < 1000; ++i)
+    {
+        const int index = (i * 7) % 32;
+        const auto value = (std::uint8_t) (i * 13 + 5);
+        h.processor.pushVoiceEdit (index, value);
+        expected[(size_t) index] = value;
+    }
+    EXPECT_EQ (h.processor.editBufferVoice(), expected);
+    EXPECT_EQ (savedEditBuffer (h.state()), expected) << "a state saved before the next block";
+
     h.block();
-    EXPECT_EQ (h.processor.editBufferVoice()[24], 126);
-    EXPECT_EQ (h.processor.editBufferVoice()[25], 0x00);
+    EXPECT_EQ (h.processor.editBufferVoice(), expected);
+    EXPECT_EQ (savedEditBuffer (h.state()), expected);
+    EXPECT_EQ (ProcessorProbe::playedVoice (h.processor), expected);
+}
+
+// A restore or a pasted voice replaces the sound the waiting edits were made on: they are
+// dropped, and the new voice plays exactly; an edit made after it applies on top.
+TEST (Processor, editsWaitingWhenAStateIsRestoredDoNotLandOnTheRestoredVoice)
+{
+    ProcessorHarness source;
+    source.set ("voice", 41);
+    source.block();
+    const auto state = source.state();
+    const auto restoredVoice = source.processor.editBufferVoice();
+
+    ProcessorHarness h;
+    h.block();
+    h.processor.pushVoiceEdit (3, 0x11);
+    h.processor.pushVoiceEdit (9, 0x22);
+    h.restore (state);
+    h.processor.pushVoiceEdit (12, 0x33);
+    h.block();
+
+    auto expected = restoredVoice;
+    expected[12] = 0x33;
+    EXPECT_EQ (h.processor.editBufferVoice(), expected);
+    EXPECT_EQ (savedEditBuffer (h.state()), expected);
+    EXPECT_EQ (ProcessorProbe::playedVoice (h.processor), expected);
 }
 
 // The chip runs on its own clock, so an event reaches it at the next chip sample:
