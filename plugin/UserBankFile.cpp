@@ -1,5 +1,6 @@
 #include "UserBankFile.h"
 
+#include "AtomicFile.h"
 #include "SwitchWord.h"
 #include "UserBank.h"
 #include "VoiceHex.h"
@@ -132,19 +133,7 @@ bool write (const juce::File& target, const std::array<Slot, kSlots>& slots)
     target.getParentDirectory().createDirectory();
 
     const auto text = withCrlfLineEnds (juce::JSON::toString (juce::var (root), false).toStdString());
-
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    bool written = false;
-    if (auto out = temp.getFile().createOutputStream())
-    {
-        written = out->write (text.data(), text.size());
-        out->flush();
-        written = written && out->getStatus().wasOk();
-    }
-
-    // Only a completely written file may replace the old one: a full disk must not truncate
-    // the bank, and the stream does not report a short write of its buffer, so the size tells.
-    return written && temp.getFile().getSize() == (juce::int64) text.size() && temp.overwriteTargetFileWithTemporary();
+    return atomicFile::replace (target, text.data(), text.size());
 }
 
 } // namespace userBankFile

@@ -44,9 +44,9 @@ std::optional<Contents> read (const juce::File& file);
 // The same for text already in memory.
 std::optional<Contents> parse (const juce::String& text);
 
-// Writes all 100 slots, replacing the file atomically through a hidden temporary file beside
-// it (creating its folder). Only a completely written file replaces the old one: false, and
-// the old file untouched, when anything failed.
+// Writes all 100 slots, replacing the file atomically (see AtomicFile.h; creating its folder).
+// Only a completely written file replaces the old one: false, and the old file untouched,
+// when anything failed.
 bool write (const juce::File& file, const std::array<Slot, kSlots>& slots);
 
 } // namespace userBankFile

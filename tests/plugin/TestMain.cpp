@@ -11,14 +11,15 @@
 
 // The processor and editor need JUCE's message manager; it lives for the whole run.
 // The USER bank file is kept under a temporary HOME, never in the real user's folder.
-// Started as a child of the two-process bank test, the binary plays that part instead,
+// Started as a child of a multi-process bank test, the binary plays that part instead,
 // in the HOME its parent gave it.
 int main (int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp (argv[1], userBankStress::kChildFlag) == 0)
+    if (argc == 3 && (std::strcmp (argv[1], userBankStress::kSaveAndCheckFlag) == 0
+                      || std::strcmp (argv[1], userBankStress::kSaveForeverFlag) == 0))
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        return userBankStress::runChild (argv[2][0]);
+        return userBankStress::runChild (argv[1], argv[2][0]);
     }
 
     ::testing::InitGoogleTest (&argc, argv);

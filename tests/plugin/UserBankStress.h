@@ -1,14 +1,19 @@
 #pragma once
 
-// One side of the two-process USER bank test: the test binary runs itself twice with
-// "--user-bank-stress-child A|B"; each child saves its own bank contents over and over and
-// checks after every save that the file reads back as one side's complete bank.
+// The child processes of the USER bank's multi-process tests: the test binary runs itself
+// with one of these flags and a side ('A' or 'B'), in the HOME its parent gave it.
 namespace userBankStress
 {
 
-constexpr const char* kChildFlag = "--user-bank-stress-child";
+// Saves this side's bank over and over and checks after every save that the file reads back as
+// one side's complete bank.
+constexpr const char* kSaveAndCheckFlag = "--user-bank-stress-child";
 
-// Returns the process exit code: 0 when every read-back was one side's complete bank.
-int runChild (char side);
+// Saves the two sides' banks in turn, for ever, after writing one byte to its standard output
+// to say that it has started; its parent kills it.
+constexpr const char* kSaveForeverFlag = "--user-bank-save-forever";
+
+// Runs the child that flag names and returns its exit code.
+int runChild (const char* flag, char side);
 
 } // namespace userBankStress

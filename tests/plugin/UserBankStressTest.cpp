@@ -1,11 +1,19 @@
+#include "AtomicFile.h"
 #include "UserBank.h"
+#include "UserBankFile.h"
 #include "UserBankStress.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -14,25 +22,19 @@ namespace
     constexpr int kRounds = 150;
 
     // Each side's bank differs from the other's, and from an empty bank, in every slot.
-    void fill (UserBank& bank, char side)
+    std::array<UserBank::Slot, UserBank::kSlots> sideSlots (char side)
     {
-        const juce::SpinLock::ScopedLockType sl (bank.lock);
+        std::array<UserBank::Slot, UserBank::kSlots> slots;
         for (int i = 0; i < UserBank::kSlots; ++i)
         {
-            const auto slot = (size_t) i;
-            bank.names[slot] = juce::String ("SIDE ") + side + " " + juce::String (i);
-            bank.voices[slot] = pss::voice::initVoice();
-            bank.voices[slot][0] = (std::uint8_t) i;
-            bank.voices[slot][1] = (std::uint8_t) side;
-            bank.switches[slot] = (std::uint32_t) ((i + (side == 'A' ? 0 : 5)) % 12);
+            auto& slot = slots[(size_t) i];
+            slot.name = juce::String ("SIDE ") + side + " " + juce::String (i);
+            slot.voice = pss::voice::initVoice();
+            slot.voice[0] = (std::uint8_t) i;
+            slot.voice[1] = (std::uint8_t) side;
+            slot.switches = (std::uint32_t) ((i + (side == 'A' ? 0 : 5)) % 12);
         }
-    }
-
-    bool holds (const UserBank& bank, char side)
-    {
-        UserBank expected;
-        fill (expected, side);
-        return bank.names == expected.names && bank.voices == expected.voices && bank.switches == expected.switches;
+        return slots;
     }
 
     // 'A' or 'B' when the file reads back as that side's complete bank, '?' otherwise.
@@ -40,20 +42,66 @@ namespace
     {
         UserBank bank;
         bank.reload();
-        return holds (bank, 'A') ? 'A' : holds (bank, 'B') ? 'B' : '?';
+        const auto slots = bank.slots();
+        auto holds = [&] (char side)
+        {
+            const auto expected = sideSlots (side);
+            for (size_t i = 0; i < slots.size(); ++i)
+                if (slots[i].name != expected[i].name || slots[i].voice != expected[i].voice || slots[i].switches != expected[i].switches)
+                    return false;
+            return true;
+        };
+        return holds ('A') ? 'A' : holds ('B') ? 'B' : '?';
+    }
+
+    int leftoverTemporaries()
+    {
+        int count = 0;
+        for (const auto& f : UserBank::file().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*"))
+            count += atomicFile::isTemporaryOf (UserBank::file(), f.getFileName()) ? 1 : 0;
+        return count;
+    }
+
+    // This test binary as a child playing the part flag names; its standard output goes to
+    // outputFd when that is not -1.
+    pid_t spawnChild (const char* flag, const char* side, int outputFd = -1)
+    {
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+        std::vector<char*> argv { const_cast<char*> (self.c_str()), const_cast<char*> (flag), const_cast<char*> (side), nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        if (outputFd >= 0)
+            posix_spawn_file_actions_adddup2 (&actions, outputFd, STDOUT_FILENO);
+        pid_t pid = 0;
+        const int result = posix_spawn (&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        return result == 0 ? pid : -1;
     }
 } // namespace
 
 namespace userBankStress
 {
 
-int runChild (char side)
+int runChild (const char* flag, char side)
 {
-    UserBank bank;
-    fill (bank, side);
+    if (std::strcmp (flag, kSaveForeverFlag) == 0)
+    {
+        const auto banks = std::array { sideSlots ('A'), sideSlots ('B') };
+        const char started = 's';
+        if (write (STDOUT_FILENO, &started, 1) != 1)
+            return 1;
+        for (size_t round = 0;; ++round)
+            userBankFile::write (UserBank::file(), banks[round % 2]);
+    }
+
+    const auto slots = sideSlots (side);
     for (int round = 0; round < kRounds; ++round)
     {
-        bank.save();
+        if (! userBankFile::write (UserBank::file(), slots))
+        {
+            std::fprintf (stderr, "side %c, round %d: the save failed\n", side, round);
+            return 1;
+        }
         if (sideInFile() == '?')
         {
             std::fprintf (stderr, "side %c, round %d: the file is neither side's complete bank\n", side, round);
@@ -65,21 +113,18 @@ int runChild (char side)
 
 } // namespace userBankStress
 
-// Two processes saving and reloading the same bank file at once: every read-back on either side,
-// and the file left at the end, is one side's complete bank, never a mix or a truncation.
+// Two processes saving and reloading the same bank file at once, from the moment there is no
+// file yet: every save succeeds, every read-back on either side and the file left at the end
+// are one side's complete bank, never a mix, a truncation or no file at all.
 TEST (UserBankStress, twoProcessesSavingAtOnceLeaveOneSidesCompleteFile)
 {
     UserBank::file().getParentDirectory().deleteRecursively();
 
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     std::vector<pid_t> children;
     for (const char* side : { "A", "B" })
     {
-        std::vector<char*> argv { const_cast<char*> (self.c_str()), const_cast<char*> (userBankStress::kChildFlag),
-                                  const_cast<char*> (side), nullptr };
-        pid_t pid = 0;
-        ASSERT_EQ (posix_spawn (&pid, self.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-        children.push_back (pid);
+        children.push_back (spawnChild (userBankStress::kSaveAndCheckFlag, side));
+        ASSERT_GT (children.back(), 0);
     }
 
     for (const pid_t pid : children)
@@ -93,5 +138,50 @@ TEST (UserBankStress, twoProcessesSavingAtOnceLeaveOneSidesCompleteFile)
     EXPECT_TRUE (side == 'A' || side == 'B');
     EXPECT_EQ (UserBank::file().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 1)
         << "a temporary file was left behind";
+    UserBank::file().getParentDirectory().deleteRecursively();
+}
+
+// A process saving the bank over and over is killed (SIGKILL) at a random moment, 200 times.
+// After every kill the file is one complete bank, the old or the new; the killed save may have
+// left its temporary file, but the next save clears it, so they never pile up.
+TEST (UserBankStress, savesKilledAtRandomMomentsLeaveACompleteBankAndNoPileOfTemporaries)
+{
+    constexpr int kKills = 200;
+    UserBank::file().getParentDirectory().deleteRecursively();
+    UserBank::file().getParentDirectory().createDirectory();
+    ASSERT_TRUE (userBankFile::write (UserBank::file(), sideSlots ('A')));
+
+    std::mt19937 random (20261217);
+    std::uniform_int_distribution<int> delayMicroseconds (0, 4000);
+    int killsLeavingATemporary = 0;
+    for (int kill = 0; kill < kKills; ++kill)
+    {
+        int pipeFds[2];
+        ASSERT_EQ (pipe (pipeFds), 0);
+        const pid_t pid = spawnChild (userBankStress::kSaveForeverFlag, "A", pipeFds[1]);
+        close (pipeFds[1]);
+        ASSERT_GT (pid, 0);
+        char started = 0;
+        const auto got = read (pipeFds[0], &started, 1);
+        close (pipeFds[0]);
+        ASSERT_EQ (got, 1) << "the saving child did not start";
+
+        std::this_thread::sleep_for (std::chrono::microseconds (delayMicroseconds (random)));
+        ::kill (pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        ASSERT_TRUE (WIFSIGNALED (status)) << "the child ended by itself, status " << status;
+
+        const char side = sideInFile();
+        ASSERT_TRUE (side == 'A' || side == 'B') << "after kill " << kill << " the file is not a complete bank";
+        const int leftovers = leftoverTemporaries();
+        ASSERT_LE (leftovers, 1) << "after kill " << kill << " temporary files pile up";
+        killsLeavingATemporary += leftovers;
+    }
+
+    ASSERT_TRUE (userBankFile::write (UserBank::file(), sideSlots ('B')));
+    EXPECT_EQ (leftoverTemporaries(), 0);
+    EXPECT_EQ (sideInFile(), 'B');
+    std::printf ("%d of %d kills left a temporary file, each cleared by the next save\n", killsLeavingATemporary, kKills);
     UserBank::file().getParentDirectory().deleteRecursively();
 }

@@ -1,3 +1,4 @@
+#include "AtomicFile.h"
 #include "UserBank.h"
 #include "VoiceHex.h"
 
@@ -5,7 +6,9 @@
 
 #include <array>
 #include <csignal>
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -316,4 +319,61 @@ TEST_F (UserBankFile, aFolderThatCannotBeWrittenLeavesTheOldFile)
     EXPECT_EQ (after, before);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1);
     EXPECT_EQ (bank.names[0], "NEW");
+}
+
+// A save killed halfway leaves its hidden temporary file beside the bank. The next save clears
+// every such leftover of the bank (also those named as earlier versions named them), and
+// nothing else in the folder.
+TEST_F (UserBankFile, aSaveClearsTheTemporaryFilesOfKilledSavesAndNothingElse)
+{
+    const auto folder = UserBank::file().getParentDirectory();
+    folder.createDirectory();
+    const juce::StringArray leftovers { ".User Bank_temp1a2b3c4d.json", ".User Bank_tempDEADBEEF.json",
+                                        ".User Bank_temp0f_2.json", ".User Bank_temp77 (3).json" };
+    const juce::StringArray others { "User Bank backup.json", ".User Bank backup_temp1234.json", ".User Bank_tempnotes.txt",
+                                     ".User Bank_temp.json", "User Bank_temp1a2b3c4d.json", ".Other_temp1a2b.json" };
+    for (const auto& name : leftovers)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("{\"slots\": [")); // cut off mid-write
+    for (const auto& name : others)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("kept"));
+
+    UserBank bank;
+    bank.names[4] = "AFTER";
+    bank.save();
+
+    for (const auto& name : leftovers)
+        EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+    for (const auto& name : others)
+        EXPECT_EQ (folder.getChildFile (name).loadFileAsString(), "kept") << name;
+    UserBank reread;
+    reread.reload();
+    EXPECT_EQ (reread.names[4], "AFTER");
+}
+
+// A save in progress, in this process or another, holds the folder's lock shared from before it
+// creates its temporary file until after the rename: while it does, no temporary file is
+// taken for a leftover, whoever looks.
+TEST_F (UserBankFile, aTemporaryFileIsNeverClearedWhileASaveIsInProgress)
+{
+    const auto folder = UserBank::file().getParentDirectory();
+    folder.createDirectory();
+    const auto live = folder.getChildFile (".User Bank_temp5eed5eed.json");
+    ASSERT_TRUE (live.replaceWithText ("half"));
+
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (flock (fd, LOCK_SH), 0); // as a live save holds it
+
+    EXPECT_EQ (atomicFile::clearStaleTemporaries (UserBank::file()), 0);
+    UserBank bank;
+    bank.names[0] = "SAVED";
+    bank.save(); // goes ahead beside the live save, and leaves its file alone
+    EXPECT_TRUE (live.existsAsFile());
+
+    ::close (fd); // the live save ends (or its process dies): the file is a leftover now
+    EXPECT_EQ (atomicFile::clearStaleTemporaries (UserBank::file()), 1);
+    EXPECT_FALSE (live.exists());
+    UserBank reread;
+    reread.reload();
+    EXPECT_EQ (reread.names[0], "SAVED");
 }
