@@ -35,15 +35,26 @@ void FilterModelBank::prepare (double rate)
 void FilterModelBank::clear()
 {
     for (int type = moogLadder; type < typeCount; ++type)
-        if ((staleModels & (1u << type)) != 0)
-            apply (type, latestCutoff, latestResonance);
-    staleModels = 0;
+        clear (type);
+}
 
-    moogModel->reset();
-    diodeModel->reset();
-    sh101Model->clear();
-    waspModel->reset();
-    ms20Model->reset();
+void FilterModelBank::clear (int type)
+{
+    if (type <= off || type >= typeCount)
+        return;
+    if ((staleModels & (1u << type)) != 0)
+        apply (type, latestCutoff, latestResonance);
+    staleModels &= ~(1u << type);
+
+    switch (type)
+    {
+        case moogLadder: moogModel->reset(); break;
+        case tb303: diodeModel->reset(); break;
+        case sh101Filter: sh101Model->clear(); break;
+        case waspFilter: waspModel->reset(); break;
+        case ms20Filter: ms20Model->reset(); break;
+        default: break;
+    }
 }
 
 void FilterModelBank::setMode (bool hp)

@@ -34,6 +34,9 @@ public:
     // Silences every model: the Moog, the TB-303, the SH-101, the Wasp, the MS-20.
     void clear();
 
+    // Silences the model of one type (nothing for Off), bringing its settings up to date.
+    void clear (int type);
+
     // Low-pass or high-pass output, for every model; the state is kept.
     void setMode (bool highPass);
 

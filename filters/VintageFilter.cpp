@@ -52,7 +52,13 @@ void VintageFilter::prepare (double hostRate, int maxBlockSize)
     smoothingCoeff = 1.0f - std::exp (-1.0f / ((float) sampleRate * 0.02f));
     dcCoeff = (float) (-kDcBlockerRadiansPerSecond / hostRate) + 1.0f;
     dcLastInput = dcLastOutput = 0.0f;
-    gain = makeupGain();
+    gain = makeupGain (activeType);
+    fadingGain = 1.0f;
+
+    fadingType = -1;
+    fadeDone = 0;
+    fadeLength = juce::jmax (1, (int) std::lround (kFadeSeconds * hostRate));
+    fadeScratch.assign ((size_t) maxBlock, 0.0f);
 }
 
 int VintageFilter::latencySamples() const
@@ -80,13 +86,6 @@ std::vector<dfl::HalfBandOversampler::StageDesign> VintageFilter::oversamplingDe
     return designs;
 }
 
-void VintageFilter::setUpMode()
-{
-    activeType = requestedType;
-    activeHighPass = requestedHighPass;
-    applyMode();
-}
-
 // Gives the models the output weights of the active mode and asks for a
 // control update on the next filtered sample. Fresh models from a prepare need
 // it too: they start in low-pass with their construction coefficients.
@@ -110,39 +109,97 @@ void VintageFilter::process (float* samples, int n, const Settings& settings)
     if (n <= 0 || maxBlock == 0) // not prepared yet
         return;
 
-    if (requestedType != activeType)
+    if (fadingType < 0 && requestedType != activeType)
     {
-        const bool wasOff = activeType == FilterModelBank::off;
-        models.clear();
-        quietSamples = 0;
-        setUpMode();
-        if (wasOff)
-        {
-            // The priming leaves the oversampler as the recent input would have; a rest from
-            // before the filter was switched off must not clear it again.
-            resting = false;
-            primeFilteredPath();
-        }
+        beginFade();
     }
     else if (requestedHighPass != activeHighPass)
     {
-        setUpMode();
+        activeHighPass = requestedHighPass;
+        applyMode();
     }
 
     // The oversampler holds buffers for maxBlock samples; a host may send more.
     for (int start = 0; start < n; start += maxBlock)
+        runBlock (samples + start, juce::jmin (maxBlock, n - start));
+}
+
+// The requested type starts to fade in, from a cleared model, and the active one to fade out.
+// Switching on, the filtered path first starts again from the recent input; a rest from
+// before the filter was switched off must not clear the oversampler again after that.
+void VintageFilter::beginFade()
+{
+    fadingType = activeType;
+    fadeDone = 0;
+    quietSamples = 0;
+    if (activeType == FilterModelBank::off)
     {
-        const int count = juce::jmin (maxBlock, n - start);
+        resting = false;
+        primeFilteredPath();
+    }
+
+    activeType = requestedType;
+    activeHighPass = requestedHighPass;
+    models.clear (activeType);
+    applyMode();
+}
+
+void VintageFilter::runBlock (float* samples, int n)
+{
+    if (fadingType < 0)
+    {
         if (activeType == FilterModelBank::off)
         {
-            runDry (samples + start, count);
+            runDry (samples, n);
         }
         else
         {
-            keepInput (samples + start, count);
-            runFiltered (samples + start, count);
+            keepInput (samples, n);
+            runFiltered (samples, n, activeType, -1);
+        }
+        return;
+    }
+
+    if (activeType != FilterModelBank::off && fadingType != FilterModelBank::off)
+    {
+        // Two models side by side; the fade happens in the oversampled loop.
+        keepInput (samples, n);
+        runFiltered (samples, n, activeType, fadingType);
+    }
+    else
+    {
+        // The delayed dry signal on one side, the filtered path on the other. Inside that path
+        // the model fades against its own input as well, so the step a cleared model takes
+        // when it starts never reaches the oversampler's output whole.
+        const bool fadingOff = activeType == FilterModelBank::off;
+        float* dry = fadeScratch.data();
+        std::copy_n (samples, n, dry);
+        runDry (dry, n);
+        runFiltered (samples, n, activeType, fadingType);
+        for (int i = 0; i < n; ++i)
+        {
+            const float from = fadingOff ? samples[i] : dry[i];
+            const float to = fadingOff ? dry[i] : samples[i];
+            samples[i] = crossfade (from, to, fadeIn (i));
         }
     }
+
+    fadeDone += n;
+    if (fadeDone >= fadeLength)
+        fadingType = -1;
+}
+
+// How far the fade has come at a host sample of the block being run: 0 is all the old path,
+// 1 all the new one.
+float VintageFilter::fadeIn (int hostSample) const
+{
+    return juce::jmin (1.0f, (float) (fadeDone + hostSample + 1) / (float) fadeLength);
+}
+
+// Where a fade at g puts the output between the old path and the new one; at 1, the new one exactly.
+float VintageFilter::crossfade (float from, float to, float g)
+{
+    return g < 1.0f ? from + g * (to - from) : to;
 }
 
 void VintageFilter::keepInput (const float* samples, int n)
@@ -200,7 +257,7 @@ void VintageFilter::primeFilteredPath()
 // model and the makeup gain.
 bool VintageFilter::canRest (const float* samples, int n) const
 {
-    if (! restAllowed || quietSamples < (int) dryDelay.size() || ! modelsCurrent)
+    if (! restAllowed || fadingType >= 0 || quietSamples < (int) dryDelay.size() || ! modelsCurrent)
         return false;
     for (int i = 0; i < n; ++i)
         if (samples[i] != 0.0f)
@@ -247,7 +304,10 @@ void VintageFilter::advanceControlCountdown (size_t samples)
     controlCountdown = kControlInterval - 1 - (int) (afterUpdate % kControlInterval);
 }
 
-void VintageFilter::runFiltered (float* samples, int n)
+// The filtered path with the model of a type; with a fading type beside it (-1 for none), the
+// output moves from that type's to this one's as the fade goes on. Off stands for the model's
+// input itself there.
+void VintageFilter::runFiltered (float* samples, int n, int type, int fadingModel)
 {
     if (canRest (samples, n))
     {
@@ -266,10 +326,23 @@ void VintageFilter::runFiltered (float* samples, int n)
         silentInput = silentInput && samples[i] == 0.0f;
 
     float* x = oversampler.up (samples, n);
-    const auto count = (size_t) n * (size_t) oversampler.factor();
+    const auto factor = (size_t) oversampler.factor();
+    const auto count = (size_t) n * factor;
 
     const float target = std::log (cutoffTarget);
-    gain = makeupGain();
+    gain = makeupGain (type);
+    fadingGain = fadingModel >= 0 ? makeupGain (fadingModel) : 1.0f;
+
+    // The Moog's makeup goes in before its nonlinear ladder; the others' after the model.
+    auto withMakeup = [this] (int model, float in, float makeup, float f, float q)
+    {
+        return model == FilterModelBank::moogLadder ? models.tick (model, in * makeup, f, q)
+                                                    : models.tick (model, in, f, q) * makeup;
+    };
+
+    // The fade's progress counts oversampled samples, so it is the same however the host splits blocks.
+    const auto fadeStart = (size_t) fadeDone * factor;
+    const auto fadeSpan = (float) ((size_t) fadeLength * factor);
 
     float loudest = 0.0f;
     for (size_t i = 0; i < count; ++i)
@@ -281,12 +354,15 @@ void VintageFilter::runFiltered (float* samples, int n)
         if (controlCountdown-- <= 0)
         {
             controlCountdown = kControlInterval - 1;
-            updateModels (f, smoothedResonance);
+            updateModels (f, smoothedResonance, type, fadingModel);
         }
 
-        // The Moog's makeup goes in before its nonlinear ladder; the others' after the model.
-        float y = activeType == FilterModelBank::moogLadder ? tick (x[i] * gain, f, smoothedResonance)
-                                           : tick (x[i], f, smoothedResonance) * gain;
+        float y = withMakeup (type, x[i], gain, f, smoothedResonance);
+        if (fadingModel >= 0)
+        {
+            const float old = withMakeup (fadingModel, x[i], fadingGain, f, smoothedResonance);
+            y = crossfade (old, y, std::min (1.0f, (float) (fadeStart + i + 1) / fadeSpan));
+        }
         x[i] = std::isfinite (y) ? y : 0.0f;
         loudest = std::max (loudest, std::abs (x[i]));
     }
@@ -313,10 +389,10 @@ float VintageFilter::tick (float x, float cutoff, float resonance)
     return models.tick (activeType, x, cutoff, resonance);
 }
 
-void VintageFilter::updateModels (float f, float q)
+void VintageFilter::updateModels (float f, float q, int type, int fadingModel)
 {
     // A model's settings are a pure function of f and q: with both unchanged
-    // since the active model's last update, it would recompute the same state.
+    // since the running models' last update, it would recompute the same state.
     // Every set-up asks for a fresh update (and with it a fresh makeup gain).
     if (modelsCurrent && f == updatedCutoff && q == updatedResonance)
         return;
@@ -324,11 +400,16 @@ void VintageFilter::updateModels (float f, float q)
     updatedCutoff = f;
     updatedResonance = q;
 
-    models.update (activeType, f, q);
-    gain = makeupGain();
+    models.update (type, f, q);
+    gain = makeupGain (type);
+    if (fadingModel >= 0)
+    {
+        models.update (fadingModel, f, q);
+        fadingGain = makeupGain (fadingModel);
+    }
 }
 
-float VintageFilter::makeupGain() const
+float VintageFilter::makeupGain (int type) const
 {
-    return lossCompensation ? dfl::lossMakeupGain (activeType, activeHighPass, smoothedResonance) : 1.0f;
+    return lossCompensation ? dfl::lossMakeupGain (type, activeHighPass, smoothedResonance) : 1.0f;
 }

@@ -17,6 +17,12 @@
 // down-sampling. With the type Off the signal is only delayed by the
 // oversampler's latency, so switching the filter never shifts it in time.
 //
+// A change of type, Off included, crossfades over a few milliseconds: for that
+// time both paths run (two models side by side in the oversampled loop, or the
+// delayed dry signal beside one model at the host rate) and the output moves
+// linearly from the old one to the new one, so a switch never clicks. A switch
+// asked for during a fade starts when that fade ends.
+//
 // Both paths stay current whichever one plays: the recent input is always kept,
 // so switching Off continues with the delayed signal of the moment, and switching
 // on first runs the oversampler and DC blocker over that recent input as an
@@ -60,6 +66,9 @@ public:
     // 50 kHz, twice below 100 kHz, none above).
     static std::vector<dfl::HalfBandOversampler::StageDesign> oversamplingDesign (double hostRate);
 
+    // How long a change of type crossfades.
+    static constexpr double kFadeSeconds = 0.005;
+
     // The rate the models run at (the host rate times the oversampling factor).
     double modelRate() const { return sampleRate; }
     int activeFilterType() const { return activeType; }
@@ -67,13 +76,16 @@ public:
 private:
     friend struct VintageFilterProbe; // read access for the tests
 
-    void setUpMode();
     void applyMode();
-    void updateModels (float f, float q);
-    float makeupGain() const;
+    void beginFade();
+    void runBlock (float* samples, int n);
+    void updateModels (float f, float q, int type, int fadingModel);
+    float makeupGain (int type) const;
     void keepInput (const float* samples, int n);
     void runDry (float* samples, int n);
-    void runFiltered (float* samples, int n);
+    void runFiltered (float* samples, int n, int type, int fadingModel);
+    float fadeIn (int hostSample) const;
+    static float crossfade (float from, float to, float g);
     void primeFilteredPath();
     bool canRest (const float* samples, int n) const;
     void rest (float* samples, int n);
@@ -99,6 +111,14 @@ private:
     std::vector<float> primeScratch;
 
     float gain = 1.0f;             // makeup gain in force
+    float fadingGain = 1.0f;       // the same for the model fading out
+
+    // The crossfade of a type change: the type fading out (-1 when none fades) and how far
+    // the fade has come, in host samples.
+    int fadingType = -1;
+    int fadeLength = 1;            // host samples
+    int fadeDone = 0;              // host samples
+    std::vector<float> fadeScratch; // the dry side of a fade to or from Off
     int maxBlock = 0;              // host samples the oversampler was prepared for; 0 before prepare
     bool modelsCurrent = false;    // the active model holds the settings of the last update
     float updatedCutoff = 0.0f, updatedResonance = 0.0f;

@@ -93,6 +93,17 @@ namespace
         return sameState (m, cleared);
     }
 
+    // Whether a model is where a cleared one is after that many samples of silence.
+    template <typename Model>
+    bool isClearedAndSilentFor (const Model& m, int samples)
+    {
+        Model cleared = m;
+        clearModel (cleared);
+        for (int i = 0; i < samples; ++i)
+            stepModel (cleared, 0.0);
+        return sameState (m, cleared);
+    }
+
     // Calls fn with the filter's model of a type (1 to 5).
     template <typename Fn>
     auto withModel (VintageFilter& f, int type, Fn&& fn)
@@ -302,29 +313,41 @@ TEST (VintageFilter, modeChangeKeepsTheModelStateAndSwitchesTheOutputAtOnce)
     }
 }
 
-TEST (VintageFilter, typeChangeClearsTheModels)
+// A type change fades the old model out over a few milliseconds while the new one, cleared at
+// the switch, fades in; once the fade is over the old model is not ticked any more.
+TEST (VintageFilter, aTypeChangeStartsTheNewModelClearedAndStopsTheOldAfterTheFade)
 {
     const auto drive = noise (3000, 1.0f, 5);
+    const std::vector<float> silence (2000, 0.0f);
     for (int from = FilterModelBank::moogLadder; from < FilterModelBank::typeCount; ++from)
     {
-        for (int to : { (int) FilterModelBank::off, from % 5 + 1 })
-        {
-            const VintageFilter::Settings s { from, from == FilterModelBank::tb303, 900.0f, 0.8f };
-            VintageFilter f;
-            prepareSettled (f, 44100.0, 256, s);
-            run (f, drive, s, 256);
-            withModel (f, from, [&] (auto& m) { ASSERT_FALSE (isCleared (m)) << from << ": driving left no state"; });
+        const int to = from % 5 + 1;
+        const VintageFilter::Settings s { from, from == FilterModelBank::tb303, 900.0f, 0.8f };
+        auto t = s;
+        t.type = to;
+        VintageFilter f;
+        prepareSettled (f, 44100.0, 256, t);
+        run (f, drive, t, 256); // the model switched to later holds a state of its own
+        run (f, drive, s, 256);
+        withModel (f, from, [&] (auto& m) { ASSERT_FALSE (isCleared (m)) << from << ": driving left no state"; });
 
-            // One block of the new type: the old model is not ticked any more.
-            auto t = s;
-            t.type = to;
-            float x = 0.0f;
-            f.process (&x, 1, t);
-            EXPECT_EQ (f.activeFilterType(), to);
-            for (int m = FilterModelBank::moogLadder; m < FilterModelBank::typeCount; ++m)
-                if (m != to)
-                    withModel (f, m, [&] (auto& model) { EXPECT_TRUE (isCleared (model)) << from << " -> " << to << ": model " << m; });
-        }
+        // Silence long enough for the oversampler to forget the noise, then the switch: the
+        // new model starts cleared and has seen nothing but the silence of one host sample since.
+        run (f, silence, s, 256);
+        float x = 0.0f;
+        f.process (&x, 1, t);
+        EXPECT_EQ (f.activeFilterType(), to);
+        const int ticks = (int) std::lround (f.modelRate() / 44100.0);
+        withModel (f, to, [&] (auto& m) { EXPECT_TRUE (isClearedAndSilentFor (m, ticks)) << from << " -> " << to; });
+
+        // The fade is over well within 20 ms: from then on the old model stands still.
+        run (f, drive, t, 256);
+        withModel (f, from, [&] (auto& old)
+        {
+            const auto atEndOfFade = old;
+            run (f, drive, t, 256);
+            EXPECT_TRUE (sameState (old, atEndOfFade)) << from << " -> " << to << ": the old model still runs";
+        });
     }
 }
 
@@ -388,6 +411,55 @@ TEST (VintageFilter, everyTypeSwitchedMidNoteThroughTheProcessor)
     }
 }
 
+// A held sine (FACTORY 99, note 57) with the cutoff fully open and no resonance, switched from
+// each type to each other, Off included, and back: at no switch does the output step between
+// two samples by more than twice the tone's own largest step.
+TEST (VintageFilter, switchingBetweenAnyTwoTypesEitherWayNeverClicks)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 128;
+    auto largestStep = [] (const std::vector<float>& y, size_t from, size_t to)
+    {
+        float step = 0.0f;
+        for (size_t i = std::max<size_t> (from, 1); i < to; ++i)
+            step = std::max (step, std::abs (y[i] - y[i - 1]));
+        return step;
+    };
+
+    for (int from = 0; from < FilterModelBank::typeCount; ++from)
+    {
+        for (int to = 0; to < FilterModelBank::typeCount; ++to)
+        {
+            if (to == from)
+                continue;
+            ProcessorHarness h (rate, block);
+            h.set ("voice", 99);
+            h.block();
+            h.echo();
+            h.set ("filterCutoff", 20000.0f);
+            h.set ("filterResonance", 0.0f);
+            h.set ("filterType", (float) from);
+
+            // 0.3 s of the tone, 0.2 s after switching to the other type, 0.2 s after switching back.
+            auto y = h.render (13230, { { 0, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100) } });
+            const size_t there = y.size();
+            h.set ("filterType", (float) to);
+            const auto second = h.render (8820);
+            y.insert (y.end(), second.begin(), second.end());
+            const size_t back = y.size();
+            h.set ("filterType", (float) from);
+            const auto third = h.render (8820);
+            y.insert (y.end(), third.begin(), third.end());
+
+            // The tone's own largest step, on each type once it has settled.
+            const float tone = std::max (largestStep (y, there - 4410, there), largestStep (y, back - 4410, back));
+            ASSERT_GT (tone, 0.001f);
+            EXPECT_LE (largestStep (y, there - 1, there + 2205), 2.0f * tone) << from << " -> " << to;
+            EXPECT_LE (largestStep (y, back - 1, back + 2205), 2.0f * tone) << to << " -> " << from;
+        }
+    }
+}
+
 // A held tone whose pitch changes at every switch of the filter, Off included, every 50 ms.
 // After a switch the output carries the tone of the moment and the one just before it (the
 // latency's worth of audio still in flight); audio from before the previous switch, which a
@@ -418,18 +490,19 @@ TEST (VintageFilter, switchingNeverReplaysAudioFromBeforeThePreviousSwitch)
             f.process (y.data() + start, std::min (block, (k + 1) * segment - start), s);
     }
 
-    // Switched Off, the output is exactly the input a latency late. Any switch: fitted over four
-    // latencies after it, a tone from before the previous switch stays far below the 0.5 of
-    // the tones (a replayed latency's worth of one would fit at about 0.1; the seam between
-    // the two paths' outputs fits at about 0.02).
+    // Switched Off, once the crossfade is over, the output is exactly the input a latency late.
+    // Any switch: fitted over four latencies after it, a tone from before the previous switch
+    // stays far below the 0.5 of the tones (a replayed latency's worth of one would fit at
+    // about 0.1; the seam between the two paths' outputs fits at about 0.02).
     const int latency = f.latencySamples();
+    const int fade = (int) std::lround (VintageFilter::kFadeSeconds * rate);
     const auto window = (size_t) std::max (64, 4 * latency);
     for (int k = 2; k < segments; ++k)
     {
         const int from = k * segment;
         if (types[k] == off)
         {
-            for (int n = from; n < (k + 1) * segment; ++n)
+            for (int n = from + fade; n < (k + 1) * segment; ++n)
                 ASSERT_EQ (y[(size_t) n], x[(size_t) (n - latency)]) << "switch " << k << " (" << types[k - 1] << " to Off), sample " << n - from;
         }
 
