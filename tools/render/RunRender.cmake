@@ -5,6 +5,9 @@
 #   EXPECT   success: exit code 0 and a non-empty OUTPUT;
 #            failure: exit code exactly 1 (a crash gives a signal, not 1) and no OUTPUT
 #   PATTERN  text that must appear in the tool's output (stdout and stderr)
+#   CHECK    for a success, the arguments of check_render.py that say what the render must
+#            sound like (its level, and the pitch of known notes), as one ;-separated list
+#   PYTHON   the Python interpreter that runs check_render.py
 set(args -o ${OUTPUT})
 if(DEFINED INPUT)
     list(APPEND args ${INPUT})
@@ -18,9 +21,16 @@ if(EXPECT STREQUAL "success")
     if(NOT rc STREQUAL "0")
         message(FATAL_ERROR "expected success, got '${rc}'")
     endif()
-    file(SIZE ${OUTPUT} size)
-    if(size LESS 1000)
-        message(FATAL_ERROR "${OUTPUT} holds only ${size} bytes")
+    if(NOT EXISTS ${OUTPUT})
+        message(FATAL_ERROR "no ${OUTPUT} was written")
+    endif()
+    if(DEFINED CHECK)
+        execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_render.py ${OUTPUT} ${CHECK}
+            RESULT_VARIABLE checked OUTPUT_VARIABLE report ERROR_VARIABLE problems TIMEOUT 120)
+        message(STATUS "${report}")
+        if(NOT checked STREQUAL "0")
+            message(FATAL_ERROR "the render does not sound as it should:\n${problems}")
+        endif()
     endif()
 else()
     if(NOT rc STREQUAL "1")
