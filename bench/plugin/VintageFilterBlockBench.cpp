@@ -1,15 +1,12 @@
 // Per-block cost of the whole oversampled vintage filter at 44.1 kHz in blocks
 // of 256 samples, for each filter type, on normal playing and on a stress
-// input. Each block is timed alone with the thread's CPU clock (not wall time,
-// so time the thread spends waiting does not count). On a shared machine a
-// block still now and then costs several times its work (cache and core
-// contention, time stolen from the virtual machine), so the same block
-// sequence runs in five filters side by side, each block of each in turn,
-// and a block's cost is the least of its five: the work of the block, not the
-// worst interference the run happened to meet. The counters give the median,
-// 99th percentile and largest block of those costs in microseconds, the
-// largest as a share of the block's real-time budget (256 / 44100 s = 5.8 ms),
-// and the largest single timing seen (raw_max_us) for comparison.
+// input. Each block of one run is timed alone with the thread's CPU clock (not
+// wall time, so time the thread spends waiting does not count). The counters
+// give the smallest, median, 99th percentile and largest block in
+// microseconds, and the largest as a share of the block's real-time budget
+// (256 / 44100 s = 5.8 ms). The largest is the true largest of the run, as an
+// audio thread would meet it; on a shared machine it includes whatever
+// interference the run met, so compare it between runs made side by side.
 //
 // Normal: the twelve-note chord the processor bench plays (sub-octave layer
 // on, the engine output raised by 13 dB as the processor does), low-pass at
@@ -93,71 +90,51 @@ namespace
         }
     };
 
-    constexpr int kRuns = 5;
-
     // Arguments: filter type (1 to 5), scenario (0 normal, 1 stress).
     void vintageFilterBlocks (benchmark::State& state)
     {
         const int type = (int) state.range (0);
         const bool stressed = state.range (1) != 0;
 
-        struct Run
-        {
-            NormalPlaying normal;
-            Stress stress;
-            VintageFilter filter;
-            VintageFilter::Settings settings;
-            std::vector<float> buffer = std::vector<float> (kBlock);
-        };
-        std::vector<std::unique_ptr<Run>> runs;
-        for (int r = 0; r < kRuns; ++r)
-        {
-            runs.push_back (std::make_unique<Run>());
-            runs.back()->filter.prepare (kHostRate, kBlock);
-            runs.back()->settings.type = type;
-        }
-        const auto feed = [stressed] (Run& run, int index) {
+        NormalPlaying normal;
+        Stress stress;
+        VintageFilter filter;
+        VintageFilter::Settings settings;
+        settings.type = type;
+        std::vector<float> buffer (kBlock);
+        filter.prepare (kHostRate, kBlock);
+        const auto feed = [&] (int index) {
             if (stressed)
-                run.stress.block (index, run.buffer.data(), run.settings);
+                stress.block (index, buffer.data(), settings);
             else
-                run.normal.block (index, run.buffer.data(), run.settings);
+                normal.block (index, buffer.data(), settings);
         };
 
         int index = 0;
         for (; index < kWarmUpBlocks; ++index)
-            for (auto& run : runs)
-            {
-                feed (*run, index);
-                run->filter.process (run->buffer.data(), kBlock, run->settings);
-            }
-
-        std::vector<double> least;
-        least.reserve (kBlocks);
-        double rawMax = 0.0;
-        for (auto _ : state)
         {
-            double best = 1e300;
-            for (auto& run : runs)
-            {
-                feed (*run, index);
-                const double start = threadMicros();
-                run->filter.process (run->buffer.data(), kBlock, run->settings);
-                const double spent = threadMicros() - start;
-                best = std::min (best, spent);
-                rawMax = std::max (rawMax, spent);
-                benchmark::DoNotOptimize (run->buffer[kBlock - 1]);
-            }
-            least.push_back (best);
-            ++index;
+            feed (index);
+            filter.process (buffer.data(), kBlock, settings);
         }
 
-        std::sort (least.begin(), least.end());
-        const auto at = [&] (double q) { return least[std::min (least.size() - 1, (std::size_t) (q * (double) least.size()))]; };
+        std::vector<double> blocks;
+        blocks.reserve (kBlocks);
+        for (auto _ : state)
+        {
+            feed (index++);
+            const double start = threadMicros();
+            filter.process (buffer.data(), kBlock, settings);
+            blocks.push_back (threadMicros() - start);
+            benchmark::DoNotOptimize (buffer[kBlock - 1]);
+        }
+
+        std::sort (blocks.begin(), blocks.end());
+        const auto at = [&] (double q) { return blocks[std::min (blocks.size() - 1, (std::size_t) (q * (double) blocks.size()))]; };
+        state.counters["min_us"] = blocks.front();
         state.counters["median_us"] = at (0.5);
         state.counters["p99_us"] = at (0.99);
-        state.counters["max_us"] = least.back();
-        state.counters["max_budget_pct"] = 100.0 * least.back() / kBudgetMicros;
-        state.counters["raw_max_us"] = rawMax;
+        state.counters["max_us"] = blocks.back();
+        state.counters["max_budget_pct"] = 100.0 * blocks.back() / kBudgetMicros;
     }
 } // namespace
 
