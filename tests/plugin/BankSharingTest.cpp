@@ -3,6 +3,7 @@
 #include "Model.h"
 #include "PluginEditor.h"
 #include "ProcessorHarness.h"
+#include "TestDisplay.h"
 #include "UserBank.h"
 #include "VoiceChart.h"
 #include "VoiceHex.h"
@@ -231,12 +232,11 @@ TEST (BankSharing, droppingAVoiceLineFilePastesIt)
     EXPECT_TRUE (sameSlots (slotsOf (h.processor.userBank), before));
 }
 
-// The question is a desktop-capable window, which a display without a window manager cannot
-// create; pictures are taken on a display prepared for them (CORVANE_TEST_PICTURES).
+// The question is a window of its own on the desktop, placed over the editor.
 TEST (BankSharing, theImportQuestionSitsInTheEditorWithImportAndCancel)
 {
-    if (std::getenv ("CORVANE_TEST_PICTURES") == nullptr)
-        GTEST_SKIP() << "needs a display that can create windows";
+    if (! testDisplay::available())
+        GTEST_SKIP() << "no display to put windows on";
 
     const FreshHome home;
     ProcessorHarness h;

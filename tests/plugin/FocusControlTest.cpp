@@ -2,6 +2,7 @@
 #include "FocusControl.h"
 #include "PluginEditor.h"
 #include "ProcessorHarness.h"
+#include "TestDisplay.h"
 #include "VoiceHex.h"
 #include "VoiceLine.h"
 #include "VoiceSharing.h"
@@ -167,12 +168,11 @@ TEST_F (FocusTest, theArrowsMoveTheVoiceChartsSelection)
     EXPECT_EQ (h.get ("voice"), 100.0f);
 }
 
-// Focus needs a window, which a display without a window manager cannot create; this runs on a
-// display prepared for it (CORVANE_TEST_PICTURES).
+// Focus needs a window on the desktop.
 TEST_F (FocusTest, aFocusedControlShowsARing)
 {
-    if (std::getenv ("CORVANE_TEST_PICTURES") == nullptr)
-        GTEST_SKIP() << "needs a display that can create windows";
+    if (! testDisplay::available())
+        GTEST_SKIP() << "no display to put windows on";
     auto& cutoff = control ("Cutoff");
     const auto before = snapshot (content);
 

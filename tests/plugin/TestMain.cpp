@@ -1,4 +1,5 @@
 #include "../TemporaryHome.h"
+#include "TestDisplay.h"
 #include "UserBankStress.h"
 
 #include <juce_events/juce_events.h>
@@ -11,6 +12,7 @@
 
 // The processor and editor need JUCE's message manager; it lives for the whole run.
 // The USER bank file is kept under a temporary HOME, never in the real user's folder.
+// The display is prepared for windows before the framework first talks to it.
 // Started as a child of a multi-process bank test, the binary plays that part instead,
 // in the HOME its parent gave it.
 int main (int argc, char** argv)
@@ -27,6 +29,7 @@ int main (int argc, char** argv)
     const auto home = makeTemporaryHome ("corvane-plugin-tests");
     if (home.empty())
         return 1;
+    testDisplay::prepare();
 
     int result = 0;
     {

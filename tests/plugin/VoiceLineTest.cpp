@@ -2,11 +2,12 @@
 #include "Model.h"
 #include "PanelMapping.h"
 #include "PluginEditor.h"
-#include "VoiceChart.h"
 #include "ProcessorHarness.h"
+#include "TestDisplay.h"
+#include "VoiceChart.h"
+#include "VoiceHex.h"
 #include "VoiceLine.h"
 #include "VoiceNumber.h"
-#include "VoiceHex.h"
 #include "VoiceSharing.h"
 
 #include <gtest/gtest.h>
@@ -217,12 +218,11 @@ TEST (VoiceSharing, theChartExplainsARefusedPasteAndPlaysAGoodOne)
     EXPECT_EQ (voiceHex::encode (h.processor.editBufferVoice()), kHex);
 }
 
-// The message is a desktop-capable window, which a display without a window manager cannot
-// create; pictures are taken on a display prepared for them (CORVANE_TEST_PICTURES).
+// The message is a window of its own on the desktop, placed over the editor.
 TEST (VoiceSharing, theRefusalMessageSitsInTheEditorWithOneButton)
 {
-    if (std::getenv ("CORVANE_TEST_PICTURES") == nullptr)
-        GTEST_SKIP() << "needs a display that can create windows";
+    if (! testDisplay::available())
+        GTEST_SKIP() << "no display to put windows on";
 
     ProcessorHarness h;
     PluginEditor editor (h.processor);
