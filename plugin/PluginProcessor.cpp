@@ -89,11 +89,13 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
 
-    // A restore completes before its handoff is posted, so the values read after taking it are the restored ones.
-    const bool restored = takeHandoff();
+    // A restore completes before its handoff is posted, so the values read after taking it are
+    // the restored ones, or changes made since.
+    HandedSound handed;
+    const bool restored = takeHandoff (handed);
     values.update();
     if (restored)
-        applyRestoredVoice();
+        applyHandedSound (handed);
     selectVoice();
 
     bool voiceChanged = false;
@@ -140,8 +142,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 }
 
 // Takes what a restore or a host's program choice handed over, if the lock is free: the echo
-// generation, and a restored voice, which becomes the working voice. Returns whether there was one.
-bool PluginProcessor::takeHandoff()
+// generation, and a restored or pasted sound. Returns whether there was one.
+bool PluginProcessor::takeHandoff (HandedSound& sound)
 {
     const juce::SpinLock::ScopedTryLockType tryLock (stateLock);
     if (! tryLock.isLocked())
@@ -157,17 +159,21 @@ bool PluginProcessor::takeHandoff()
         return false;
 
     stateVoicePending = false;
-    workingVoice = stateVoice;
+    sound = stateVoice;
     return true;
 }
 
-void PluginProcessor::applyRestoredVoice()
+// The handed sound plays as handed over: its number is adopted without loading, its panel values
+// count as seen. A parameter that differs now (a host that set the program or a panel value
+// after restoring) is a change, which the rest of the block applies as such.
+void PluginProcessor::applyHandedSound (const HandedSound& sound)
 {
+    workingVoice = sound.voice;
     engine.firmware.setVoice (workingVoice);
-    voiceSelection.adopt (values.integer (*voiceParameter));
+    voiceSelection.adopt (sound.number);
     deferredVoice = -1;
-    for (size_t i = 0; i < panelParameters.size(); ++i)
-        seenPanel[i] = values.integer (*panelParameters[i]);
+    for (size_t i = 0; i < seenPanel.size(); ++i)
+        seenPanel[i] = sound.panel[i];
 
     // Everything is handed to the firmware and engine again from the restored parameters: a
     // block that ran while the host was restoring may have loaded another voice's switches.
@@ -376,10 +382,11 @@ void PluginProcessor::playVoice (const pss::VoiceRecord& voice, pss::SwitchWord 
             parameter.setValueNotifyingHost (normalised);
     }
 
+    const auto sound = handedSound (voice);
     const juce::SpinLock::ScopedLockType stateScope (stateLock);
     handoffGeneration = generation;
     handoffPending = true;
-    stateVoice = voice;
+    stateVoice = sound;
     stateVoicePending = true;
     voiceEdits.clear(); // edits of the voice it replaces
     for (size_t i = 0; i < editBuffer.size(); ++i)
@@ -445,7 +452,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         // Edits the audio thread has not taken yet (a host may not be running it) are saved too.
         const juce::SpinLock::ScopedLockType sl (stateLock);
-        voice = stateVoicePending ? stateVoice : voiceSnapshot;
+        voice = stateVoicePending ? stateVoice.voice : voiceSnapshot;
         voiceEdits.peek ([&voice] (int index, std::uint8_t value) { voice[(size_t) index] = value; });
     }
     destData = savedState::write (parameters, voice, [this] (const auto& parameter) { return values.real (parameter); });
@@ -466,14 +473,24 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     reloadRequested = false;
     parameters.replaceState (restored->tree); // under the value-tree state's own lock
 
+    const auto sound = handedSound (restored->voice);
     const juce::SpinLock::ScopedLockType sl (stateLock);
     handoffGeneration = generation;
     handoffPending = true;
-    stateVoice = restored->voice;
+    stateVoice = sound;
     stateVoicePending = true;
     voiceEdits.clear(); // edits of the voice it replaces
     for (size_t i = 0; i < editBuffer.size(); ++i)
         editBuffer[i].store (restored->voice[i]);
+}
+
+PluginProcessor::HandedSound PluginProcessor::handedSound (const pss::VoiceRecord& voice) const
+{
+    const auto integer = [this] (const juce::RangedAudioParameter& p) { return (int) std::nearbyint (finiteValue (p)); };
+    HandedSound sound { voice, integer (*voiceParameter), {} };
+    for (size_t i = 0; i < sound.panel.size(); ++i)
+        sound.panel[i] = integer (*panelParameters[i]);
+    return sound;
 }
 
 float PluginProcessor::finiteValue (const juce::RangedAudioParameter& parameter) const

@@ -97,6 +97,20 @@ public:
 private:
     friend struct ProcessorProbe; // the tests' access to the handoff
 
+    // A sound handed to the audio thread whole (a restored state or a pasted voice): the voice to
+    // play, the number it counts as and the panel values it was handed over with. Parameters that
+    // change after the handoff, before the audio thread takes it, apply on top of it as changes.
+    struct HandedSound
+    {
+        pss::VoiceRecord voice {};
+        int number = 0;
+        std::array<int, panel::count> panel {};
+    };
+
+    // Off the audio thread: the sound of a handoff, with the number and panel values the
+    // parameters hold now.
+    HandedSound handedSound (const pss::VoiceRecord& voice) const;
+
     // Switches and settings handed to the firmware or engine when they change.
     enum Applied { appliedVibrato, appliedSustain, appliedReverb, appliedPortamento, appliedBendRange,
                    appliedTuning, appliedAnalog, appliedSub, appliedCount };
@@ -116,8 +130,8 @@ private:
     // The parameter behind an echo slot.
     juce::RangedAudioParameter& echoTarget (int slot) const;
 
-    bool takeHandoff();
-    void applyRestoredVoice();
+    bool takeHandoff (HandedSound& sound);
+    void applyHandedSound (const HandedSound& sound);
     void selectVoice();
     void applyPanelEdits (bool& voiceChanged);
     void applyByteEdits (bool& voiceChanged);
@@ -163,7 +177,7 @@ private:
 
     juce::SpinLock stateLock;        // guards the handoff, stateVoice, stateVoicePending, voiceSnapshot and taking voiceEdits
     bool stateVoicePending = false;
-    pss::VoiceRecord stateVoice {};
+    HandedSound stateVoice;
     bool handoffPending = false;     // a restore or a host's program choice started echo generation handoffGeneration
     std::uint32_t handoffGeneration = 0;
     pss::VoiceRecord voiceSnapshot;  // the working voice as of a recent block, for saving

@@ -379,3 +379,35 @@ TEST (State, aRestoreSupersedesEveryEchoQueuedBeforeIt)
         EXPECT_EQ (saveState (h.processor), state) << c.name;
     }
 }
+
+// A host may restore a state and then, before the next block, set the program or a panel value
+// (the framework's LV2 host restores while it prepares; a DAW may restore and then load a
+// preset): the restored sound is where those changes start from, and they apply as changes.
+TEST (State, aProgramOrPanelValueSetAfterARestoreAndBeforeTheNextBlockApplies)
+{
+    ProcessorHarness source;
+    source.set ("voice", 12);
+    source.block();
+    source.echo();
+    const auto state = source.state();
+
+    struct Case { const char* what; const char* id; float value; pss::VoiceRecord expected; };
+    auto attackEdited = pss::rom::kPresets[12];
+    attackEdited[6] = (std::uint8_t) ((attackEdited[6] & 0xC0) | 5);
+    const Case cases[] = {
+        { "a USER program", "voice", 200.0f, pss::voice::initVoice() },
+        { "a FACTORY program", "voice", 41.0f, pss::rom::kPresets[41] },
+        { "a panel value", "attack1", 5.0f, attackEdited },
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h.block();
+        h.restore (state);
+        h.set (c.id, c.value);
+        h.block();
+        EXPECT_EQ (h.processor.editBufferVoice(), c.expected) << c.what;
+        EXPECT_EQ (ProcessorProbe::playedVoice (h.processor), c.expected) << c.what;
+        EXPECT_EQ (savedEditBuffer (h.state()), c.expected) << c.what;
+    }
+}
