@@ -350,11 +350,8 @@ TEST_P (PluginHost, aStateRestoredAfterABlockSavesAndPlaysAsItWasSaved)
 
 TEST_P (PluginHost, theInitVoicePlaysNote69At440Hz)
 {
-    // In JUCE's LV2 host the plug-in's echo of a loaded voice into its parameters does not
-    // reach the host, whose stale switch values then flow back into the voice; tracked separately.
-    if (GetParam() == Format::lv2)
-        GTEST_SKIP() << "the LV2 host does not follow parameter changes the plug-in makes";
-
+    // The framework's LV2 host restores the instance's state while it prepares it, so the
+    // program set here arrives between a restore and the first block.
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (kSampleRate, kBlockSize);
@@ -576,6 +573,7 @@ TEST_P (PluginHost, stateTravelsBetweenInstancesAtDifferentSampleRates)
     setParameter (*original, "Sub", 0.5f);
     render (*original, kBlockSize);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    render (*original, kBlockSize); // an LV2 host hears what the plug-in set in the next block it runs
     const auto savedAt48k = saveState (*original);
 
     for (double rate : { 22050.0, 96000.0, 192000.0 })
