@@ -18,7 +18,8 @@
 int main (int argc, char** argv)
 {
     if (argc == 3 && (std::strcmp (argv[1], userBankStress::kSaveAndCheckFlag) == 0
-                      || std::strcmp (argv[1], userBankStress::kSaveForeverFlag) == 0))
+                      || std::strcmp (argv[1], userBankStress::kSaveForeverFlag) == 0
+                      || std::strcmp (argv[1], userBankStress::kFirstSavesFlag) == 0))
     {
         juce::ScopedJuceInitialiser_GUI juce;
         return userBankStress::runChild (argv[1], argv[2][0]);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,11 +39,18 @@ namespace
     }
 
     // 'A' or 'B' when the file reads back as that side's complete bank, '?' otherwise.
-    char sideInFile()
+    char sideInFile (const juce::File& file = UserBank::file())
     {
-        UserBank bank;
-        bank.reload();
-        const auto slots = bank.slots();
+        const auto contents = userBankFile::read (file);
+        if (! contents)
+            return '?';
+        std::array<UserBank::Slot, UserBank::kSlots> slots;
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            if (! contents->slots[i])
+                return '?';
+            slots[i] = *contents->slots[i];
+        }
         auto holds = [&] (char side)
         {
             const auto expected = sideSlots (side);
@@ -63,8 +71,8 @@ namespace
     }
 
     // This test binary as a child playing the part flag names; its standard output goes to
-    // outputFd when that is not -1.
-    pid_t spawnChild (const char* flag, const char* side, int outputFd = -1)
+    // outputFd and its standard input comes from inputFd, when they are not -1.
+    pid_t spawnChild (const char* flag, const char* side, int outputFd = -1, int inputFd = -1)
     {
         const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
         std::vector<char*> argv { const_cast<char*> (self.c_str()), const_cast<char*> (flag), const_cast<char*> (side), nullptr };
@@ -72,6 +80,8 @@ namespace
         posix_spawn_file_actions_init (&actions);
         if (outputFd >= 0)
             posix_spawn_file_actions_adddup2 (&actions, outputFd, STDOUT_FILENO);
+        if (inputFd >= 0)
+            posix_spawn_file_actions_adddup2 (&actions, inputFd, STDIN_FILENO);
         pid_t pid = 0;
         const int result = posix_spawn (&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy (&actions);
@@ -92,6 +102,20 @@ int runChild (const char* flag, char side)
             return 1;
         for (size_t round = 0;; ++round)
             userBankFile::write (UserBank::file(), banks[round % 2]);
+    }
+
+    if (std::strcmp (flag, kFirstSavesFlag) == 0)
+    {
+        const auto slots = sideSlots (side);
+        char name[64];
+        while (std::fgets (name, sizeof (name), stdin) != nullptr)
+        {
+            const auto file = UserBank::file().getSiblingFile (juce::String (name).trim());
+            const char found = userBankFile::write (file, slots) ? sideInFile (file) : '!';
+            if (write (STDOUT_FILENO, &found, 1) != 1)
+                return 1;
+        }
+        return 0;
     }
 
     const auto slots = sideSlots (side);
@@ -141,6 +165,62 @@ TEST (UserBankStress, twoProcessesSavingAtOnceLeaveOneSidesCompleteFile)
     UserBank::file().getParentDirectory().deleteRecursively();
 }
 
+// Two processes saving a bank file that does not exist yet at the same moment, 300 times (a new
+// file each time): each save succeeds and each reads back one side's complete bank at once.
+// A replacement that removed the file before renaming over it, because it did not exist a
+// moment earlier, left the other side a moment with no file at all.
+TEST (UserBankStress, twoProcessesSavingAFileThatDoesNotExistYetEachFindACompleteBank)
+{
+    constexpr int kRaces = 300;
+    UserBank::file().getParentDirectory().deleteRecursively();
+    UserBank::file().getParentDirectory().createDirectory();
+
+    struct Child { pid_t pid = -1; FILE* commands = nullptr; int answers = -1; };
+    std::vector<Child> children;
+    for (const char* side : { "A", "B" })
+    {
+        // Closed on exec: each child must hold only its own ends, or it never sees the end of its input.
+        int toChild[2], fromChild[2];
+        ASSERT_EQ (pipe2 (toChild, O_CLOEXEC), 0);
+        ASSERT_EQ (pipe2 (fromChild, O_CLOEXEC), 0);
+        Child child;
+        child.pid = spawnChild (userBankStress::kFirstSavesFlag, side, fromChild[1], toChild[0]);
+        close (toChild[0]);
+        close (fromChild[1]);
+        ASSERT_GT (child.pid, 0);
+        child.commands = fdopen (toChild[1], "w");
+        child.answers = fromChild[0];
+        children.push_back (child);
+    }
+
+    int wrong = 0;
+    for (int race = 0; race < kRaces; ++race)
+    {
+        for (auto& child : children)
+        {
+            std::fprintf (child.commands, "race %d.json\n", race);
+            std::fflush (child.commands);
+        }
+        for (auto& child : children)
+        {
+            char found = 0;
+            ASSERT_EQ (read (child.answers, &found, 1), 1) << "a child stopped answering";
+            if (found != 'A' && found != 'B')
+                ++wrong;
+        }
+    }
+    for (auto& child : children)
+    {
+        std::fclose (child.commands);
+        close (child.answers);
+        int status = 0;
+        ASSERT_EQ (waitpid (child.pid, &status, 0), child.pid);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    }
+    EXPECT_EQ (wrong, 0) << "of " << 2 * kRaces << " saves, " << wrong << " found no complete bank";
+    UserBank::file().getParentDirectory().deleteRecursively();
+}
+
 // A process saving the bank over and over is killed (SIGKILL) at a random moment, 200 times.
 // After every kill the file is one complete bank, the old or the new; the killed save may have
 // left its temporary file, but the next save clears it, so they never pile up.
@@ -157,7 +237,7 @@ TEST (UserBankStress, savesKilledAtRandomMomentsLeaveACompleteBankAndNoPileOfTem
     for (int kill = 0; kill < kKills; ++kill)
     {
         int pipeFds[2];
-        ASSERT_EQ (pipe (pipeFds), 0);
+        ASSERT_EQ (pipe2 (pipeFds, O_CLOEXEC), 0);
         const pid_t pid = spawnChild (userBankStress::kSaveForeverFlag, "A", pipeFds[1]);
         close (pipeFds[1]);
         ASSERT_GT (pid, 0);
