@@ -67,3 +67,5 @@ endfunction()
 
 corvane_patch_framework_module(juce_graphics
     "${PROJECT_SOURCE_DIR}/cmake/patches/juce-7.0.5-mingw-system-jpeg.patch")
+
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake)
