@@ -1,7 +1,8 @@
 # Corvane for 64-bit Windows, cross-built with MinGW-w64 (cmake/toolchains/mingw-w64-x86_64.cmake;
 # scripts/windows.sh configures, builds and tests it): the VST3 and the standalone, no LV2.
 
-# The Linux tests and benchmarks need libraries built for Linux.
+# The Linux tests and benchmarks need libraries built for Linux; the Windows build has tests of
+# its own, run under Wine (tests/windows).
 set(CORVANE_WITH_TESTS OFF)
 set(CORVANE_WITH_BENCH OFF)
 
@@ -69,3 +70,6 @@ corvane_patch_framework_module(juce_graphics
     "${PROJECT_SOURCE_DIR}/cmake/patches/juce-7.0.5-mingw-system-jpeg.patch")
 
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake)
+
+enable_testing()
+add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
