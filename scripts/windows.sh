@@ -53,7 +53,7 @@ if [[ ! -f "$stamp" || "$(cat "$stamp")" != "$wanted" ]]; then
     cmake --install "$windows/deps-build/png" >/dev/null
 
     # Only the library (no SIMD: that wants an assembler, and Corvane decodes no JPEG images).
-    cmake -S "$jpeg_source" -B "$windows/deps-build/jpeg" "${common[@]}" \
+    cmake -S "$jpeg_source" -B "$windows/deps-build/jpeg" "${common[@]}" -DCMAKE_INSTALL_PREFIX="$libraries" \
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF >/dev/null
     nice -n 10 cmake --build "$windows/deps-build/jpeg" -j"$jobs" --target jpeg-static >/dev/null
     cp "$windows/deps-build/jpeg/libjpeg.a" "$libraries/lib/"
