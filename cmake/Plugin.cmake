@@ -46,6 +46,17 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CORVANE_CLIENT_
 # Hosts save sessions by this URI: it must never depend on where the bundle lies.
 set(CORVANE_LV2_URI "https://hollowmere.audio/plugins/corvane")
 
+# Windows has no LV2 hosts to speak of, and shows a program's icon from the program itself
+# (cmake/Windows.cmake holds the rest of that build).
+set(CORVANE_PLUGIN_FORMATS VST3 LV2 Standalone)
+set(CORVANE_PLUGIN_ICONS "")
+if(WIN32)
+    set(CORVANE_PLUGIN_FORMATS VST3 Standalone)
+    set(CORVANE_PLUGIN_ICONS
+        ICON_BIG "${PROJECT_SOURCE_DIR}/resources/icons/hicolor/256x256/apps/corvane.png"
+        ICON_SMALL "${PROJECT_SOURCE_DIR}/resources/icons/hicolor/32x32/apps/corvane.png")
+endif()
+
 juce_add_plugin(Corvane
     COMPANY_NAME "Hollowmere"
     COMPANY_WEBSITE "https://hollowmere.audio"
@@ -53,7 +64,8 @@ juce_add_plugin(Corvane
     VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Hlwm
     PLUGIN_CODE Crvn
-    FORMATS VST3 LV2 Standalone
+    FORMATS ${CORVANE_PLUGIN_FORMATS}
+    ${CORVANE_PLUGIN_ICONS}
     IS_SYNTH TRUE
     NEEDS_MIDI_INPUT TRUE
     NEEDS_MIDI_OUTPUT FALSE
@@ -66,12 +78,14 @@ juce_add_plugin(Corvane
 # The patched wrapper's own includes of its module must find the copy, never the installed
 # original: compilers that tell headers apart by path (clang) would otherwise read both.
 foreach(module Corvane_VST3 Corvane_LV2)
-    target_include_directories(${module} BEFORE PRIVATE "${CMAKE_BINARY_DIR}/juce-patched")
+    if(TARGET ${module})
+        target_include_directories(${module} BEFORE PRIVATE "${CMAKE_BINARY_DIR}/juce-patched")
+    endif()
 endforeach()
 
 # The shipped binaries resolve every symbol when they are loaded, so their relocations can be
 # made read-only at once (full RELRO), as Debian hardens its own packages.
-if(NOT CORVANE_SANITIZE)
+if(NOT CORVANE_SANITIZE AND NOT WIN32)
     foreach(binary Corvane_VST3 Corvane_LV2 Corvane_Standalone)
         target_link_options(${binary} PRIVATE "LINKER:-z,relro,-z,now")
     endforeach()

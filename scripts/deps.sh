@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Corvane needs to build and test, only those missing.
 # Works as root or, for anyone else, through sudo.
+#   deps.sh            the Linux build and its tests
+#   deps.sh --windows  also the Windows build (scripts/windows.sh): the MinGW-w64 cross compilers,
+#                      Wine, NSIS, zlib for MinGW-w64, and the archive's source packages (for
+#                      libpng and libjpeg, built for Windows from them)
 set -euo pipefail
+
+windows=0
+case "${1:-}" in
+    "") ;;
+    --windows) windows=1 ;;
+    *) echo "usage: deps.sh [--windows]" >&2; exit 2 ;;
+esac
 
 packages=(
     # toolchain
@@ -23,22 +34,56 @@ packages=(
     dpkg-dev file lintian desktop-file-utils libxss1
 )
 
+if (( windows )); then
+    packages+=(
+        # the cross compilers (posix threads), and zlib built for them
+        g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+        # Wine to run what they build, its fonts for the windows' own text, and the screenshots
+        # and image comparison of the standalone's window
+        wine64 fonts-wine imagemagick
+        # the installer, and apt-get source's unpacking of the libraries' source packages
+        nsis dpkg-dev
+    )
+fi
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+    sudo=(sudo)
+fi
+as_root() {
+    if (( ${#sudo[@]} )) && ! command -v sudo >/dev/null; then
+        echo "Need root or sudo for: $*" >&2
+        exit 1
+    fi
+    "${sudo[@]}" "$@"
+}
+export DEBIAN_FRONTEND=noninteractive
+
 missing=()
 for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
-if [[ ${#missing[@]} -eq 0 ]]; then
-    exit 0
+if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "Installing missing packages: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing missing packages: ${missing[*]}"
-sudo=()
-if [[ $(id -u) -ne 0 ]]; then
-    command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-    sudo=(sudo)
+# Source packages come from the archive the system's packages come from: its entries again, as
+# deb-src, in a sources file of Corvane's own. Only the main archive: the security archive's
+# sources are not mirrored everywhere its packages are.
+if (( windows )) && [[ -z "$(apt-cache showsrc libpng1.6 2>/dev/null)" ]]; then
+    echo "Adding the archive's source packages to apt's sources (corvane-deb-src)"
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+        awk -v RS= -v ORS='\n\n' '/(^|\n)Types:[ a-z-]*deb/ && !/security/' /etc/apt/sources.list.d/debian.sources \
+            | sed -E 's/^Types:.*/Types: deb-src/' \
+            | as_root tee /etc/apt/sources.list.d/corvane-deb-src.sources >/dev/null
+    elif [[ -f /etc/apt/sources.list ]]; then
+        grep -E '^deb ' /etc/apt/sources.list | grep -v security | sed 's/^deb /deb-src /' \
+            | as_root tee /etc/apt/sources.list.d/corvane-deb-src.list >/dev/null
+    fi
+    as_root apt-get update -qq
+    [[ -n "$(apt-cache showsrc libpng1.6 2>/dev/null)" ]] || { echo "The archive offers no source packages" >&2; exit 1; }
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Corvane with every test and runs them all: the whole suite; the unit tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, with each fuzz target run for a few
-# seconds over its seed corpus; the processor's threaded tests under ThreadSanitizer.
+# seconds over its seed corpus; the processor's threaded tests under ThreadSanitizer; the
+# Windows build under Wine (scripts/windows.sh).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,3 +45,6 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE
 cmake --build "$tsan" -j"$jobs" --target corvane_plugin_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     "${run[@]}" ctest --test-dir "$tsan" --output-on-failure --no-tests=error -j"$jobs" -L '^threads$'
+
+# The Windows build: cross-built with MinGW-w64 and run under Wine next to the test build above.
+"$root/scripts/windows.sh"

@@ -1,4 +1,5 @@
 #include "HostPaths.h"
+#include "HostPlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -64,6 +65,7 @@ namespace
     protected:
         void SetUp() override
         {
+           #if JUCE_PLUGINHOST_LV2
             if (GetParam() == Format::lv2)
             {
                 // LV2 plug-ins are found by URI among the bundles of the searched folders.
@@ -73,10 +75,11 @@ namespace
                 identifier = CORVANE_LV2_URI;
             }
             else
+           #endif
             {
                 manager.addFormat (new juce::VST3PluginFormat());
                 format = manager.getFormat (0);
-                identifier = hostPaths().vst3Bundle;
+                identifier = vst3PluginFile (hostPaths().vst3Bundle);
             }
 
             juce::OwnedArray<juce::PluginDescription> found;
@@ -93,33 +96,10 @@ namespace
             return instance;
         }
 
-        // Renders total samples in host-sized blocks with MIDI at absolute positions, letting the
-        // message thread run between blocks as a host's would; returns the first channel.
         static std::vector<float> render (juce::AudioPluginInstance& instance, int total,
                                           const std::vector<std::pair<int, juce::MidiMessage>>& events = {})
         {
-            std::vector<float> out;
-            juce::AudioBuffer<float> buffer (instance.getTotalNumOutputChannels(), kBlockSize);
-            for (int start = 0; start < total; start += kBlockSize)
-            {
-                juce::MidiBuffer midi;
-                for (const auto& [pos, message] : events)
-                    if (pos >= start && pos < start + kBlockSize)
-                        midi.addEvent (message, pos - start);
-                buffer.clear();
-                instance.processBlock (buffer, midi);
-                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlockSize);
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-            }
-            return out;
-        }
-
-        static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
-        {
-            for (auto* p : instance.getParameters())
-                if (p->getName (100) == name)
-                    return p;
-            return nullptr;
+            return playBlocks (instance, total, kBlockSize, events);
         }
 
         static void setParameter (juce::AudioPluginInstance& instance, const juce::String& name, float normalised)
@@ -711,4 +691,11 @@ TEST_P (PluginHost, theEditorComesAndGoesWhileTheAudioThreadPlays)
     EXPECT_EQ (opened, 8);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, testing::Values (Format::vst3, Format::lv2), formatName);
+// Every format this build hosts: the Windows build has no LV2.
+const Format kHostedFormats[] = {
+    Format::vst3,
+   #if JUCE_PLUGINHOST_LV2
+    Format::lv2,
+   #endif
+};
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, testing::ValuesIn (kHostedFormats), formatName);

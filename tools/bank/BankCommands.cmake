@@ -5,6 +5,11 @@
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 
+# The user's own bank lives under HOME: a scratch one here.
+set(ENV{HOME} ${DIR}/home)
+unset(ENV{XDG_CONFIG_HOME})
+set(own_bank "${DIR}/home/.config/Application Support/Hollowmere/Corvane/User Bank.json")
+
 set(hex "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef")
 set(line "corvane-voice/1 ${hex} 09 SHARED BASS")
 
@@ -89,6 +94,35 @@ run(1 "slot 01: its voice.*2 slots; 98 are missing.*damaged" check ${DIR}/damage
 file(WRITE ${DIR}/plain "not a folder")
 run(1 "could not be written" put ${DIR}/plain/bank.json 0 "${line}")
 
+# This user's own bank: where it lives, exported while it has no file yet (100 empty slots),
+# filled from a bank file with the bank as it was kept beside it, and exported again.
+run(0 "^${own_bank}\n$" where)
+run(0 "" export ${DIR}/exported.json)
+run(0 "100 slots" check ${DIR}/exported.json)
+run(0 "07  INIT\n" list ${DIR}/exported.json)
+run(0 "imported 100 slots" import ${bank})
+run(0 "07  SHARED BASS\n" list ${own_bank})
+run(0 "07  INIT\n" list "${DIR}/home/.config/Application Support/Hollowmere/Corvane/User Bank backup.json")
+run(0 "" export ${DIR}/exported.json)
+run(0 "" voice ${DIR}/exported.json 7)
+if(NOT output STREQUAL "${line}\n")
+    message(FATAL_ERROR "slot 7 of the exported bank reads '${output}', not '${line}'")
+endif()
+
+# An import takes only the slots it can read; one with none changes nothing.
+run(0 "imported 1 slot into" import ${DIR}/damaged.json)
+run(0 "00  ONE\n01  INIT\n" list ${own_bank})
+run(0 "\n07  SHARED BASS\n" list ${own_bank})
+file(SHA256 ${own_bank} before)
+run(1 "not a Corvane bank file" import ${DIR}/garbage.json)
+run(1 "not a Corvane bank file" import ${DIR}/missing.json)
+file(SHA256 ${own_bank} after)
+if(NOT before STREQUAL after)
+    message(FATAL_ERROR "a refused import changed the user's bank")
+endif()
+
 # A wrong command line.
 run(2 "usage" list)
 run(2 "usage" copy ${bank})
+run(2 "usage" where ${bank})
+run(2 "usage" import)

@@ -5,6 +5,10 @@
 //   corvane-bank voice FILE SLOT       one slot as a voice line
 //   corvane-bank put FILE SLOT LINE    stores a voice line in a slot (a missing file starts empty)
 //   corvane-bank check FILE            says whether the file holds 100 readable slots
+//   corvane-bank where                 the path of this user's own bank, the one Corvane plays
+//   corvane-bank export FILE           writes this user's bank to a file
+//   corvane-bank import FILE           takes a bank file's readable slots into this user's bank,
+//                                      keeping the bank as it was in its backup file
 //
 // Exits 0 on success, 1 with a message on anything it cannot read or write, 2 on a wrong
 // command line.
@@ -31,6 +35,7 @@ int usage()
                  "       corvane-bank voice FILE SLOT\n"
                  "       corvane-bank put FILE SLOT LINE\n"
                  "       corvane-bank check FILE\n"
+                 "       corvane-bank where | export FILE | import FILE   (this user's own bank)\n"
                  "SLOT is 0 to 99; LINE is a voice line (corvane-voice/1 <64 hex digits> <2 hex digits> <name>).\n";
     return kUsage;
 }
@@ -151,10 +156,43 @@ int check (const juce::File& file)
     return 0;
 }
 
+// This user's bank, as the plug-in's SHARE menu exports and imports it.
+int exportOwnBank (const juce::File& file)
+{
+    UserBank bank;
+    bank.reload();
+    if (! bank.exportTo (file))
+        return fail (file.getFullPathName().toStdString() + ": could not be written");
+    std::cout << "exported " << UserBank::file().getFullPathName() << " to " << file.getFullPathName() << "\n";
+    return 0;
+}
+
+int importIntoOwnBank (const juce::File& file)
+{
+    const auto contents = UserBank::readImport (file);
+    if (! contents)
+        return fail (file.getFullPathName().toStdString() + ": not a Corvane bank file, or no readable slot in it");
+
+    int taken = 0;
+    for (const auto& slot : contents->slots)
+        taken += slot ? 1 : 0;
+    UserBank bank;
+    if (! bank.importSlots (*contents))
+        return fail (UserBank::backupFile().getFullPathName().toStdString() + ": the backup could not be written; nothing changed");
+    std::cout << "imported " << taken << (taken == 1 ? " slot into " : " slots into ") << UserBank::file().getFullPathName()
+              << "; the bank as it was is in " << UserBank::backupFile().getFullPathName() << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc == 2 && std::string (argv[1]) == "where")
+    {
+        std::cout << UserBank::file().getFullPathName() << "\n";
+        return 0;
+    }
     if (argc < 3)
         return usage();
     const std::string command = argv[1];
@@ -164,6 +202,10 @@ int main (int argc, char** argv)
         return list (file);
     if (command == "check" && argc == 3)
         return check (file);
+    if (command == "export" && argc == 3)
+        return exportOwnBank (file);
+    if (command == "import" && argc == 3)
+        return importIntoOwnBank (file);
 
     if ((command == "voice" && argc == 4) || (command == "put" && argc == 5))
     {
