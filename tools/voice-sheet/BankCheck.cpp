@@ -188,14 +188,14 @@ void BankCheck::checkSounds (int bank, const BankReports& m, juce::StringArray& 
             const float expected = (float) (1200.0 * std::log2 (ratio));
             if (h.voiced < kMinVoiced || ! std::isfinite (h.pitch))
                 fail ("no steady pitch at its note (" + fixed (h.voiced * 100.0f, 0) + " % of the hold pitched)");
-            else if (std::abs (h.pitch - expected) > kPitchToleranceCents)
+            else if (std::abs (h.pitch - expected) > (h.inharmonicity >= kInharmonic ? kInharmonicToleranceCents : kPitchToleranceCents))
                 fail ("pitch " + signedCents (h.pitch) + " cents from its note, expected " + signedCents (expected));
             else
                 worstCents = std::max (worstCents, std::abs (h.pitch - expected));
 
             const float layer = -1200.0f * (float) subOctaves (bank, slot);
             for (const auto& s : report.survey)
-                if (s.voiced >= kMinVoiced && std::isfinite (s.pitch) && std::abs (s.pitch - expected) > kOctaveAwayCents
+                if (s.voiced >= kMinVoiced && noteHz (s.note) * ratio >= kLowestJudgedHz && std::isfinite (s.pitch) && std::abs (s.pitch - expected) > kOctaveAwayCents
                     && ! (s.note != entry.note && layer < 0 && std::abs (s.pitch - layer) <= kOctaveAwayCents))
                 {
                     const auto what = "at " + noteName (s.note) + " the pitch sits " + signedCents (s.pitch)

@@ -54,6 +54,11 @@ public:
     static constexpr float kAudibleLufs = -50.0f;        // the loudest 400 ms must reach this
     static constexpr float kLoudnessSpreadLu = 6.0f;     // from the bank's median, at the voice's own note
     static constexpr float kPitchToleranceCents = 40.0f; // at the voice's own note
+    // Inharmonic voices (bells, metal): their upper partials form a near-harmonic series of their
+    // own (for the x4.24 ratio about a semitone above the hum), which the pitch track may follow.
+    static constexpr float kInharmonic = 0.1f;           // measured inharmonicity from which a voice counts as inharmonic
+    static constexpr float kInharmonicToleranceCents = 150.0f;
+    static constexpr double kLowestJudgedHz = 40.0;      // expected pitches below this are not judged (nor heard on most speakers)
     static constexpr float kOctaveAwayCents = 600.0f;    // at C2, C4 and C6: nearer to another octave than to the expected one
     static constexpr int kRangeSemitones = 19;           // the survey notes this near the voice's own note are in its range
     static constexpr float kMinVoiced = 0.3f;            // share of audible frames with a pitch, for a pitch to be judged

@@ -21,7 +21,7 @@ namespace
     constexpr double kCompareFrame = 0.02;  // envelope points compared between voices, s
     constexpr int kMaxPeaks = 40;
     constexpr int kMaxHarmonic = 16;
-    constexpr double kMatch = 0.03;         // a peak belongs to harmonic h within 3 % (about half a semitone)
+    constexpr double kMatch = 0.02;         // a peak belongs to harmonic h within 2 % (a third of a semitone)
     constexpr double kTight = 0.015;        // and counts as harmonic power within 1.5 %
 
     float toDb (double power) { return power > 1e-14 ? (float) (10.0 * std::log10 (power)) : -140.0f; }
@@ -463,7 +463,17 @@ NoteFeatures analyse (const Rendering& r, int note)
         return median (v);
     };
     const double holdEnd = (double) keyUp / rate;
-    f.pitch = centsBetween (0.03, holdEnd);
+    {
+        // The pitch a listener names is the pitch of the loud part: frames within 20 dB of the peak.
+        std::vector<float> v;
+        for (size_t i = 0; i < trackTimes.size(); ++i)
+        {
+            const int e = std::min ((int) env.size() - 1, (int) (trackTimes[i] / kFrame));
+            if (trackTimes[i] >= 0.03 && trackTimes[i] < holdEnd && e >= 0 && env[(size_t) e] > top - 20.0f)
+                v.push_back (f.pitchTrack[i]);
+        }
+        f.pitch = median (v);
+    }
     {
         const auto brightnessBetween = [&] (double from, double to) {
             std::vector<float> v;

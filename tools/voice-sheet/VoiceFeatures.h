@@ -58,7 +58,7 @@ struct NoteFeatures
     // not for a listener) so that a missing fundamental, an octave-heavy spectrum
     // and inharmonic partials are judged as a listener hears them.
     std::vector<float> pitchTrack; // cents re the note per frame (hop kAnalysisHop), NaN where no pitch
-    float pitch = 0;       // median cents re the note over the voiced frames of the hold (NaN if none)
+    float pitch = 0;       // median cents re the note over the voiced frames of the hold within 20 dB of the peak (NaN if none)
     float voiced = 0;      // share of the audible held frames that have a pitch
     float pitchStart = 0;  // median cents over 30..200 ms
     float pitchEnd = 0;    // median cents over the last 250 ms of the hold
