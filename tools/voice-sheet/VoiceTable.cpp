@@ -56,8 +56,11 @@ namespace
 
     // Pitch ratios other than 1 are the voices' deliberate choices: 2 an octave
     // above the played note, 0.5 an octave below, 0 no single pitch (noise,
-    // ring-modulated or inharmonic by design). The TECHNO/ELECTRO sub-octave
-    // switch is read from the bank itself (BankCheck::expectedRatio).
+    // ring-modulated or inharmonic by design). The sub-octave layer that a
+    // TECHNO/ELECTRO voice's switch byte adds is not counted: at the voice's own
+    // note (C2 for the basses) its FM tone carries the pitch and the layer sits
+    // under it; at the other survey notes the pitch may follow the layer
+    // (BankCheck::subOctaves).
     const std::array<VoiceEntry, kBankSize> kFactory { {
         { F::brass, 60, 1 },       // 00 Synth Brass
         { F::organ, 60, 1 },       // 01 Jazz Organ
@@ -172,7 +175,7 @@ namespace
         { F::bass, 36, 1 },        // 07 CRUNCH BASS
         { F::bass, 36, 1, P::beating }, // 08 PHASE BASS
         { F::pluckedBass, 36, 1 }, // 09 SNAP BASS
-        { F::bass, 48, 0.5 },      // 10 GROWL OCT DOWN: carrier at x1/2
+        { F::bass, 48, 0.5 },      // 10 GROWL OCT DOWN: both operators at x1/2
         { F::bass, 36, 1 },        // 11 GRIT 3-2 BASS
         { F::bass, 36, 1, P::swell }, // 12 SWELL BASS
         { F::bass, 36, 1 },        // 13 OVERMOD BASS
