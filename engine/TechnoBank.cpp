@@ -30,24 +30,24 @@ namespace
         v (5,  { .op1 = { .tl = 20, .ar = 30, .d1 = 24, .sl = 8, .rr = 9 }, .op2 = { .tl = 16, .rr = 8, .wave = 1 }, .fb = 4 });
         // 06 DIRTY WOBBLE: tremolo on the modulator only, so the timbre wobbles at 5.6 Hz.
         v (6,  { .op1 = { .tl = 16, .rr = 9, .am = true }, .op2 = { .tl = 16, .rr = 9 }, .fb = 6, .ams = 3 });
-        // 07 CRUNCH BASS: full feedback through squared sines.
-        v (7,  { .op1 = { .tl = 14, .rr = 9, .wave = 1 }, .op2 = { .tl = 18, .d1 = 12, .sl = 3, .rr = 9, .wave = 1 }, .fb = 7 });
+        // 07 CRUNCH BASS: squared, fed-back modulator crunching on a sine carrier that keeps the note.
+        v (7,  { .op1 = { .tl = 18, .rr = 9, .wave = 1 }, .op2 = { .tl = 15, .d1 = 12, .sl = 3, .rr = 9 }, .fb = 5 });
         // 08 PHASE BASS: operators detuned in opposite directions drift through each other.
         v (8,  { .op1 = { .dt = 7, .tl = 22, .rr = 9 }, .op2 = { .dt = -7, .tl = 16, .rr = 9 }, .fb = 3 });
         // 09 SNAP BASS: bright octave snap, then a plucked decay.
         v (9,  { .op1 = { .mul = 2, .tl = 18, .d1 = 36, .sl = 15 }, .op2 = { .tl = 14, .d1 = 23, .sl = 15, .rr = 8 }, .fb = 5 });
-        // 10 GROWL OCT DOWN: carrier at x1/2, sounding an octave below the played note, with a growling tremolo on the modulator.
-        v (10, { .op1 = { .tl = 18, .rr = 9, .am = true }, .op2 = { .mul = 0, .tl = 14, .rr = 9 }, .fb = 6, .ams = 1 });
+        // 10 GROWL OCT DOWN: both operators at x1/2, sounding an octave below the played note, with a growling tremolo on the modulator.
+        v (10, { .op1 = { .mul = 0, .tl = 24, .rr = 9, .am = true }, .op2 = { .mul = 0, .tl = 13, .rr = 9 }, .fb = 4, .ams = 1 });
         // 11 GRIT 3-2 BASS: 3:2 modulator to carrier, a gritty spectrum on the note's fundamental.
-        v (11, { .op1 = { .mul = 3, .tl = 22, .rr = 9 }, .op2 = { .mul = 2, .tl = 16, .rr = 9 }, .fb = 4 });
+        v (11, { .op1 = { .mul = 3, .tl = 26, .rr = 9 }, .op2 = { .mul = 2, .tl = 15, .rr = 9 }, .fb = 2 });
         // 12 SWELL BASS: brightness swells in under a soft attack.
         v (12, { .op1 = { .tl = 22, .ar = 26, .rr = 8 }, .op2 = { .tl = 16, .ar = 34, .rr = 8 }, .fb = 5 });
-        // 13 OVERMOD BASS: a very deep modulation index.
-        v (13, { .op1 = { .tl = 8, .rr = 9 }, .op2 = { .tl = 18, .rr = 9 }, .fb = 5 });
+        // 13 OVERMOD BASS: a very deep modulation index that still keeps the fundamental.
+        v (13, { .op1 = { .tl = 12, .rr = 9 }, .op2 = { .tl = 17, .rr = 9 }, .fb = 5 });
         // 14 PULSE ACID: half-sine modulator, half-squared carrier, a pulse-like acid line.
         v (14, { .op1 = { .mul = 2, .tl = 20, .d1 = 28, .sl = 6, .rr = 10, .wave = 2 }, .op2 = { .tl = 16, .d1 = 8, .sl = 2, .rr = 10, .wave = 3 }, .fb = 3 });
-        // 15 CLANK BASS: x4.24 clank over a plucked low note.
-        v (15, { .op1 = { .mul = 3, .tl = 24, .d1 = 30, .sl = 15, .coarse = true }, .op2 = { .tl = 14, .d1 = 23, .sl = 15, .rr = 8 } });
+        // 15 CLANK BASS: x4.24 clank, fed back, over a plucked low note.
+        v (15, { .op1 = { .mul = 3, .tl = 20, .d1 = 30, .sl = 15, .coarse = true }, .op2 = { .tl = 14, .d1 = 23, .sl = 15, .rr = 8 }, .fb = 3 });
         // 16 VOWEL BASS: squared octave modulator settling into a vowel.
         v (16, { .op1 = { .mul = 2, .tl = 26, .ar = 40, .d1 = 16, .sl = 4, .rr = 9, .wave = 1 }, .op2 = { .tl = 16, .rr = 9, .wave = 2 }, .fb = 2 });
         // 17 STAIR BASS: 4x modulator, stepped-sounding overtones.
@@ -57,19 +57,19 @@ namespace
         // 19 FM BRASS HIT: bright brass burst that dies away.
         v (19, { .op1 = { .tl = 18, .ar = 50, .d1 = 22, .sl = 6 }, .op2 = { .tl = 15, .ar = 56, .d1 = 25, .sl = 15, .rr = 8 }, .fb = 6 });
         // 20 CRUNCH STAB: full feedback squared stab.
-        v (20, { .op1 = { .tl = 12, .d1 = 26, .sl = 8, .wave = 1 }, .op2 = { .tl = 17, .d1 = 26, .sl = 15, .rr = 9, .wave = 1 }, .fb = 7 });
-        // 21 FIFTH STAB: 3:2 ratio, the fifth above the octave rings with the note.
-        v (21, { .op1 = { .mul = 3, .tl = 22, .d1 = 22, .sl = 8 }, .op2 = { .mul = 2, .tl = 15, .d1 = 25, .sl = 15, .rr = 8 } });
-        // 22 RASP STAB: half-squared, fed-back rasp.
-        v (22, { .op1 = { .tl = 16, .wave = 3 }, .op2 = { .tl = 15, .d1 = 25, .sl = 15, .rr = 8, .wave = 1 }, .fb = 6 });
-        // 23 CLANG STAB: x2.83 modulator, a metallic stab.
-        v (23, { .op1 = { .mul = 2, .tl = 20, .d1 = 24, .sl = 10, .coarse = true }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 8 } });
+        v (20, { .op1 = { .tl = 12, .d1 = 26, .sl = 8, .wave = 1 }, .op2 = { .tl = 10, .d1 = 22, .sl = 15, .rr = 9, .wave = 1 }, .fb = 7 });
+        // 21 FIFTH STAB: carrier at 3x, modulator at 2x: partials 1, 3, 5, 7, the fifth (as the twelfth) ringing with the note.
+        v (21, { .op1 = { .mul = 2, .tl = 24, .d1 = 22, .sl = 8 }, .op2 = { .mul = 3, .tl = 13, .d1 = 25, .sl = 15, .rr = 8 } });
+        // 22 RASP STAB: squared, fed-back modulator rasping on the note.
+        v (22, { .op1 = { .tl = 18, .wave = 1 }, .op2 = { .tl = 11, .d1 = 22, .sl = 15, .rr = 8 }, .fb = 6 });
+        // 23 CLANG STAB: x2.83 modulator with a little feedback, a metallic stab on the note.
+        v (23, { .op1 = { .mul = 2, .tl = 24, .d1 = 24, .sl = 10, .coarse = true }, .op2 = { .tl = 14, .d1 = 24, .sl = 15, .rr = 8 }, .fb = 2 });
         // 24 RAVE STAB: detuned operators and vibrato, the hardcore organ stab.
         v (24, { .op1 = { .dt = 6, .tl = 20, .d1 = 16, .sl = 6 }, .op2 = { .dt = -6, .tl = 15, .d1 = 24, .sl = 15, .rr = 8, .wave = 1 }, .fb = 5, .pms = 2, .vib = true });
-        // 25 BUZZ BLIPP: a very short buzzing blip.
-        v (25, { .op1 = { .tl = 14, .d1 = 40, .sl = 15 }, .op2 = { .tl = 15, .d1 = 34, .sl = 15, .rr = 10, .wave = 1 }, .fb = 7 });
-        // 26 SIX FIVE STAB: 5:6 ratio, a dense stack on the note's fundamental.
-        v (26, { .op1 = { .mul = 5, .tl = 24, .d1 = 24, .sl = 8 }, .op2 = { .mul = 6, .tl = 15, .d1 = 24, .sl = 15, .rr = 8 } });
+        // 25 BUZZ BLIPP: a short buzzing blip.
+        v (25, { .op1 = { .tl = 18, .d1 = 34, .sl = 15 }, .op2 = { .tl = 6, .d1 = 28, .sl = 15, .rr = 10, .wave = 1 }, .fb = 6 });
+        // 26 SIX FIVE STAB: 5x modulator, partials 1, 4, 6, 9, 11: a dense stack on the note's fundamental (a 6:5 pair sounds on its carrier, 1.5 octaves up).
+        v (26, { .op1 = { .mul = 5, .tl = 20, .d1 = 24, .sl = 8 }, .op2 = { .tl = 14, .d1 = 24, .sl = 15, .rr = 8 }, .fb = 3 });
         // 27 SYNBAL DRONE: inharmonic cymbal wash that swells and holds (unpitched).
         v (27, { .op1 = { .mul = 7, .tl = 18, .ar = 30, .rr = 6, .coarse = true }, .op2 = { .mul = 1, .tl = 15, .ar = 30, .rr = 5, .coarse = true }, .fb = 7 });
         // 28 SYN12 STAB: 2:1 squared stab.
@@ -78,64 +78,64 @@ namespace
         v (29, { .op1 = { .mul = 9, .tl = 24, .d1 = 24, .sl = 10 }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 8 } });
         // 30 BRASSY DOODAD: swelling fed-back synth brass with vibrato.
         v (30, { .op1 = { .tl = 20, .ar = 36, .d1 = 14, .sl = 3, .rr = 8 }, .op2 = { .tl = 17, .ar = 44, .rr = 8, .wave = 1 }, .fb = 6, .pms = 3, .vib = true });
-        // 31 DIVE STAB: deep modulation that collapses fast, with heavy vibrato.
-        v (31, { .op1 = { .tl = 10, .d1 = 30, .sl = 12 }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 8 }, .fb = 5, .pms = 6, .vib = true });
+        // 31 DIVE STAB: 4x modulator collapsing from a deep index: a dive of brightness (the chip has no pitch envelope).
+        v (31, { .op1 = { .mul = 4, .tl = 8, .d1 = 24, .sl = 15 }, .op2 = { .tl = 12, .d1 = 22, .sl = 15, .rr = 8 } });
         // 32 INDUSTRIAL HIT: noisy x7.07 hit (unpitched).
         v (32, { .op1 = { .mul = 5, .tl = 10, .d1 = 30, .sl = 15, .coarse = true }, .op2 = { .tl = 13, .d1 = 28, .sl = 15, .rr = 9 }, .fb = 7 });
         // 33 SCRAP METAL: clattering inharmonic metal (unpitched).
         v (33, { .op1 = { .mul = 7, .tl = 16, .d1 = 24, .sl = 12, .coarse = true }, .op2 = { .mul = 3, .tl = 15, .d1 = 25, .sl = 15, .rr = 6, .coarse = true }, .fb = 6 });
         // 34 TREMOLO STAB: chopped by a deep tremolo.
-        v (34, { .op1 = { .tl = 22, .d1 = 20, .sl = 6 }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 8, .am = true }, .fb = 5, .ams = 3 });
-        // 35 SWELL STAB: swells in, then dies.
-        v (35, { .op1 = { .mul = 2, .tl = 22, .ar = 26 }, .op2 = { .tl = 15, .ar = 28, .d1 = 26, .sl = 15, .rr = 8 }, .fb = 4 });
+        v (34, { .op1 = { .tl = 22, .d1 = 20, .sl = 6 }, .op2 = { .tl = 7, .d1 = 21, .sl = 15, .rr = 8, .am = true }, .fb = 5, .ams = 3 });
+        // 35 SWELL STAB: swells in over a quarter second, brightening, then dies.
+        v (35, { .op1 = { .mul = 2, .tl = 22, .ar = 20 }, .op2 = { .tl = 13, .ar = 22, .d1 = 24, .sl = 15, .rr = 8 }, .fb = 4 });
         // 36 HOLLOW STAB: half sines, hollow and short.
-        v (36, { .op1 = { .mul = 2, .tl = 28, .wave = 2 }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 8, .wave = 2 } });
+        v (36, { .op1 = { .mul = 2, .tl = 28, .wave = 2 }, .op2 = { .tl = 8, .d1 = 24, .sl = 15, .rr = 8, .wave = 2 } });
         // 37 TIN HIT: short x8.49 tin can.
-        v (37, { .op1 = { .mul = 6, .tl = 22, .d1 = 34, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 32, .sl = 15, .rr = 10 } });
+        v (37, { .op1 = { .mul = 6, .tl = 22, .d1 = 34, .sl = 15, .coarse = true }, .op2 = { .tl = 8, .d1 = 30, .sl = 15, .rr = 10 } });
         // 38 FM PLUCK: the plain 1:1 pluck.
         v (38, { .op1 = { .tl = 20, .d1 = 30, .sl = 15 }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 7 } });
         // 39 TINE PLUCK: 14x tine over a sine.
         v (39, { .op1 = { .mul = 14, .tl = 40, .d1 = 30, .sl = 15 }, .op2 = { .tl = 15, .d1 = 23, .sl = 15, .rr = 6 } });
-        // 40 16BIT PLUCK: squared 3x pluck, console style.
-        v (40, { .op1 = { .mul = 3, .tl = 22, .d1 = 26, .sl = 10, .wave = 1 }, .op2 = { .tl = 15, .d1 = 25, .sl = 15, .rr = 7, .wave = 1 } });
+        // 40 16BIT PLUCK: squared 2x pluck, a console's square wave.
+        v (40, { .op1 = { .mul = 2, .tl = 22, .d1 = 26, .sl = 10, .wave = 1 }, .op2 = { .tl = 15, .d1 = 25, .sl = 15, .wave = 1 } });
         // 41 BITE PLUCK: deep fed-back bite at the attack.
         v (41, { .op1 = { .tl = 12, .d1 = 32, .sl = 12 }, .op2 = { .tl = 15, .d1 = 26, .sl = 15, .rr = 8 }, .fb = 6 });
         // 42 FORMANT PLUCK: carrier on the 3rd harmonic, a vocal formant on the note.
         v (42, { .op1 = { .tl = 26, .d1 = 24, .sl = 10 }, .op2 = { .mul = 3, .tl = 15, .d1 = 24, .sl = 15, .rr = 7 } });
-        // 43 SCI PING: 4x ping with vibrato, left to ring in the reverb.
-        v (43, { .op1 = { .mul = 4, .tl = 34, .d1 = 28, .sl = 15 }, .op2 = { .tl = 15, .d1 = 23, .sl = 15, .rr = 4 }, .pms = 3, .vib = true });
-        // 44 CHORUS PLUCK: opposite detunes and light vibrato.
-        v (44, { .op1 = { .dt = 7, .tl = 24, .d1 = 24, .sl = 10 }, .op2 = { .dt = -5, .tl = 15, .d1 = 23, .sl = 15, .rr = 7 }, .pms = 1, .vib = true });
+        // 43 SCI PING: x5.66 ping with vibrato, left to ring in the reverb.
+        v (43, { .op1 = { .mul = 4, .tl = 34, .d1 = 28, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 23, .sl = 15, .rr = 4 }, .pms = 4, .vib = true });
+        // 44 CHORUS PLUCK: widest opposite detunes, beating, and light vibrato.
+        v (44, { .op1 = { .dt = 7, .tl = 24, .d1 = 20, .sl = 4 }, .op2 = { .dt = -7, .tl = 15, .d1 = 23, .sl = 15 }, .pms = 1, .vib = true });
         // 45 RING PLUCK: x1.41 modulator, ring-modulator sidebands (inharmonic).
         v (45, { .op1 = { .tl = 24, .d1 = 26, .sl = 12, .coarse = true }, .op2 = { .tl = 15, .d1 = 24, .sl = 15, .rr = 7 } });
         // 46 DRIFT PLUCK: detuned octave modulator and vibrato.
         v (46, { .op1 = { .mul = 2, .dt = -6, .tl = 28, .d1 = 22, .sl = 8 }, .op2 = { .dt = 6, .tl = 15, .d1 = 23, .sl = 15, .rr = 7 }, .pms = 3, .vib = true });
         // 47 VRC7 BUZZ: half-squared full-feedback buzz.
         v (47, { .op1 = { .tl = 16, .rr = 9, .wave = 3 }, .op2 = { .tl = 17, .rr = 9, .wave = 1 }, .fb = 7 });
-        // 48 FM BELL: x4.24 bell.
-        v (48, { .op1 = { .mul = 3, .tl = 21, .d1 = 20, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
-        // 49 TUBE BELL: x2.83 tubular bell, louder strike.
-        v (49, { .op1 = { .mul = 2, .tl = 19, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
-        // 50 CRYSTAL: carrier at 2x, sounding an octave above the played note, with a 7x sparkle.
-        v (50, { .op1 = { .mul = 7, .tl = 34, .d1 = 22, .sl = 15, .rr = 4 }, .op2 = { .mul = 2, .tl = 15, .d1 = 21, .sl = 15, .rr = 4 } });
+        // 48 FM BELL: x4.24 bell on a squared carrier, its partials in pairs.
+        v (48, { .op1 = { .mul = 3, .tl = 24, .d1 = 20, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5, .wave = 1 } });
+        // 49 TUBE BELL: x9.9 tubular strike over the note.
+        v (49, { .op1 = { .mul = 7, .tl = 24, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
+        // 50 CRYSTAL: a 7x sparkle on the note.
+        v (50, { .op1 = { .mul = 7, .tl = 30, .d1 = 20, .sl = 15, .rr = 4 }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 4 } });
         // 51 CLANG BELL: x7.07 with feedback, harsh.
         v (51, { .op1 = { .mul = 5, .tl = 15, .d1 = 22, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 21, .sl = 15, .rr = 5 }, .fb = 3 });
         // 52 BONG: low soft x2.83 bell.
         v (52, { .op1 = { .mul = 2, .tl = 25, .d1 = 24, .sl = 15, .coarse = true }, .op2 = { .tl = 13, .d1 = 22, .sl = 15, .rr = 5 } });
         // 53 EXP CLANG: x12.7 modulator, explosive clang.
         v (53, { .op1 = { .mul = 9, .tl = 14, .d1 = 24, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 22, .sl = 15, .rr = 5 }, .fb = 4 });
-        // 54 JAVA METAL: detuned x4.24 gamelan metal.
-        v (54, { .op1 = { .mul = 3, .dt = 5, .tl = 19, .d1 = 20, .sl = 15, .coarse = true }, .op2 = { .dt = -4, .tl = 15, .d1 = 21, .sl = 15, .rr = 4 } });
-        // 55 SEVEN TWO: 7:2 ratio; the carrier sounds an octave above the played note.
-        v (55, { .op1 = { .mul = 7, .tl = 22, .d1 = 22, .sl = 15 }, .op2 = { .mul = 2, .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
-        // 56 DARK BELL: soft x2.83 bell, fuller in the low register.
-        v (56, { .op1 = { .mul = 2, .tl = 29, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 13, .d1 = 21, .sl = 15, .rr = 5, .lksLo = 4 } });
+        // 54 JAVA METAL: widely detuned, fed-back x4.24 gamelan metal.
+        v (54, { .op1 = { .mul = 3, .dt = 7, .tl = 30, .d1 = 20, .sl = 15, .coarse = true }, .op2 = { .dt = -7, .tl = 14, .d1 = 21, .sl = 15, .rr = 4 }, .fb = 3 });
+        // 55 SEVEN TWO: carrier at 7x, modulator at 2x: odd partials around the 7th, down to the note's fundamental.
+        v (55, { .op1 = { .mul = 2, .tl = 12, .d1 = 19, .sl = 15 }, .op2 = { .mul = 7, .tl = 15, .d1 = 21, .sl = 15, .rr = 5 } });
+        // 56 DARK BELL: soft x2.83 bell on a half-sine carrier, fuller in the low register.
+        v (56, { .op1 = { .mul = 2, .tl = 40, .d1 = 18, .sl = 15, .rr = 5, .coarse = true }, .op2 = { .tl = 13, .d1 = 21, .sl = 15, .rr = 5, .wave = 2, .lksLo = 4 } });
         // 57 NOISE SNARE: full feedback at 15x held steady (feedback noise needs a loud modulator); the carrier makes the burst (unpitched).
-        v (57, { .op1 = { .mul = 15, .tl = 0 }, .op2 = { .tl = 13, .d1 = 34, .sl = 15, .rr = 9 }, .fb = 7 });
+        v (57, { .op1 = { .mul = 15 }, .op2 = { .tl = 6, .d1 = 30, .sl = 15, .rr = 9 }, .fb = 7 });
         // 58 FM COWBELL: x4.24 short metallic knock.
-        v (58, { .op1 = { .mul = 3, .tl = 30, .d1 = 30, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 30, .sl = 15, .rr = 9, .wave = 1 } });
-        // 59 SAW LEAD: feedback saw with delayed vibrato.
-        v (59, { .op1 = { .tl = 18, .rr = 8 }, .op2 = { .tl = 17, .rr = 8 }, .fb = 6, .pms = 3, .vibDelay = 10, .vib = true });
+        v (58, { .op1 = { .mul = 3, .tl = 30, .d1 = 30, .sl = 15, .coarse = true }, .op2 = { .tl = 10, .d1 = 30, .sl = 15, .rr = 9, .wave = 1 } });
+        // 59 SAW LEAD: a full-feedback modulator at a light index: harmonics falling close to a sawtooth's, delayed vibrato.
+        v (59, { .op1 = { .tl = 24, .rr = 8 }, .op2 = { .tl = 13, .rr = 8 }, .fb = 7, .pms = 3, .vibDelay = 10, .vib = true });
         // 60 SQUARE LEAD: 2x modulator, odd harmonics.
         v (60, { .op1 = { .mul = 2, .tl = 22, .rr = 8 }, .op2 = { .tl = 17, .rr = 8 }, .fb = 1, .pms = 3, .vibDelay = 10, .vib = true });
         // 61 SCREAM LEAD: squared 3x screamer.
@@ -148,8 +148,8 @@ namespace
         v (64, { .op1 = { .dt = 5, .tl = 24, .rr = 8, .wave = 2 }, .op2 = { .tl = 17, .rr = 8, .wave = 2 }, .fb = 4, .pms = 2, .vib = true });
         // 65 WUZZLE LEAD: modulator tremolo and wide vibrato.
         v (65, { .op1 = { .tl = 20, .rr = 8, .am = true }, .op2 = { .tl = 17, .rr = 8 }, .fb = 5, .pms = 5, .ams = 2, .vib = true });
-        // 66 SQUARE BUZZ: squared octave modulator with feedback.
-        v (66, { .op1 = { .mul = 2, .tl = 14, .rr = 8, .wave = 1 }, .op2 = { .tl = 19, .rr = 8, .wave = 1 }, .fb = 5 });
+        // 66 SQUARE BUZZ: squared octave modulator with feedback, odd harmonics on the note.
+        v (66, { .op1 = { .mul = 2, .tl = 22, .rr = 8, .wave = 1 }, .op2 = { .tl = 17, .rr = 8 }, .fb = 4 });
         // 67 OVERDRIVE LEAD: strong feedback at a high index, settling a little.
         v (67, { .op1 = { .tl = 10, .rr = 8 }, .op2 = { .tl = 19, .d1 = 10, .sl = 2, .rr = 8, .wave = 1 }, .fb = 5, .pms = 3, .vib = true });
         // 68 HOOVA: opposite detunes and wide vibrato, the hoover.
@@ -183,7 +183,7 @@ namespace
         // 82 STAIR DRONE: 3:2, a stacked drone on the note.
         v (82, { .op1 = { .mul = 3, .tl = 28, .ar = 24, .rr = 4 }, .op2 = { .mul = 2, .tl = 15, .ar = 28, .rr = 4, .wave = 1 }, .fb = 3 });
         // 83 PORTA SWELL: gliding fed-back swell.
-        v (83, { .op1 = { .tl = 26, .ar = 26, .rr = 5 }, .op2 = { .tl = 15, .ar = 28, .rr = 5 }, .fb = 5, .pms = 2, .vib = true });
+        v (83, { .op1 = { .tl = 26, .ar = 22, .rr = 5 }, .op2 = { .tl = 15, .ar = 20, .rr = 5 }, .fb = 5, .pms = 2, .vib = true });
         // 84 LUOLA: cave-like half-sine pad.
         v (84, { .op1 = { .dt = -4, .tl = 36, .ar = 24, .rr = 4, .wave = 2 }, .op2 = { .tl = 13, .ar = 24, .rr = 4, .wave = 2 }, .pms = 1, .vib = true });
         // 85 ROBOT VOWEL: 3:2 formant wobbled by tremolo on the modulator.
@@ -197,23 +197,23 @@ namespace
         // 89 ROBOT WARBLE: deepest vibrato with a wobbling modulator.
         v (89, { .op1 = { .tl = 20, .rr = 8, .am = true }, .op2 = { .tl = 17, .rr = 8 }, .fb = 3, .pms = 7, .ams = 3, .vib = true });
         // 90 INDEX SWELL: the modulation index grows slowly under a plain attack.
-        v (90, { .op1 = { .tl = 8, .ar = 20, .rr = 8 }, .op2 = { .tl = 19, .ar = 50, .rr = 8 }, .fb = 3 });
+        v (90, { .op1 = { .tl = 14, .ar = 18, .rr = 8 }, .op2 = { .tl = 17, .ar = 50, .rr = 8 }, .fb = 2 });
         // 91 DISTORT SWELL: swelling into full-feedback distortion (unpitched at its peak).
-        v (91, { .op1 = { .tl = 12, .ar = 22, .rr = 7 }, .op2 = { .tl = 17, .ar = 26, .rr = 7, .wave = 1 }, .fb = 7 });
+        v (91, { .op1 = { .tl = 12, .ar = 22 }, .op2 = { .tl = 17, .ar = 20, .wave = 1 }, .fb = 7 });
         // 92 LOOSE SPRING: detuned x1.41 boing with deep vibrato (inharmonic).
         v (92, { .op1 = { .dt = 7, .tl = 20, .d1 = 22, .sl = 15, .coarse = true }, .op2 = { .tl = 15, .d1 = 20, .sl = 12, .rr = 6 }, .pms = 6, .vib = true });
         // 93 SPACE RING: x4.24 against x1.41, ringing in space (inharmonic).
         v (93, { .op1 = { .mul = 3, .dt = 5, .tl = 26, .rr = 6, .coarse = true }, .op2 = { .tl = 15, .rr = 6, .coarse = true }, .pms = 4, .vib = true });
         // 94 ZORF: x1/2 modulator tremolo and deepest vibrato, a low burble (unpitched).
         v (94, { .op1 = { .mul = 0, .tl = 14, .rr = 8, .am = true }, .op2 = { .tl = 15, .rr = 8 }, .fb = 6, .pms = 7, .ams = 3, .vib = true });
-        // 95 LASER ZAP: 8x modulator collapsing from a deep index (unpitched sweep).
-        v (95, { .op1 = { .mul = 8, .tl = 4, .d1 = 30, .sl = 15 }, .op2 = { .tl = 15, .d1 = 30, .sl = 15, .rr = 8 } });
+        // 95 LASER ZAP: 8x modulator collapsing from a deep index over most of a second: the brightness zaps down (no pitch sweep on the chip).
+        v (95, { .op1 = { .mul = 8, .tl = 4, .d1 = 24, .sl = 15 }, .op2 = { .tl = 8, .d1 = 22, .sl = 15, .rr = 8 } });
         // 96 STATIC STORM: 15x full-feedback noise with tremolo (unpitched).
         v (96, { .op1 = { .mul = 15, .tl = 0, .rr = 6, .am = true }, .op2 = { .mul = 7, .tl = 17, .rr = 6, .coarse = true }, .fb = 7, .ams = 3 });
-        // 97 RISING METAL: x7.07 metal whose index rises slowly (inharmonic).
-        v (97, { .op1 = { .mul = 5, .tl = 18, .ar = 20, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .ar = 36, .rr = 5, .coarse = true } });
+        // 97 RISING METAL: x7.07 metal that swells in while its index rises (inharmonic; the chip cannot raise a pitch).
+        v (97, { .op1 = { .mul = 5, .tl = 18, .ar = 18, .rr = 5, .coarse = true }, .op2 = { .tl = 15, .ar = 22, .rr = 5, .coarse = true } });
         // 98 GLITCH CHIRP: 11x chirp, gone at once (unpitched).
-        v (98, { .op1 = { .mul = 11, .tl = 10, .d1 = 40, .sl = 15 }, .op2 = { .tl = 15, .d1 = 36, .sl = 15, .rr = 10 }, .fb = 6 });
+        v (98, { .op1 = { .mul = 11, .tl = 10, .d1 = 36, .sl = 15 }, .op2 = { .tl = 6, .d1 = 30, .sl = 15, .rr = 10 }, .fb = 6 });
         // 99 UFO: deepest vibrato and a slow tremolo, hovering.
         v (99, { .op1 = { .tl = 24, .rr = 6 }, .op2 = { .tl = 15, .rr = 6, .am = true }, .fb = 2, .pms = 7, .ams = 1, .vib = true });
         return bank;

@@ -10,8 +10,8 @@ namespace
 {
     constexpr int kColumns = 10;
     constexpr int kTileWidth = 260;
-    constexpr int kTileHeight = 176;
-    constexpr int kLabelHeight = 30;
+    constexpr int kTileHeight = 190;
+    constexpr int kLabelHeight = 44;
     constexpr int kSpectrogramHeight = 92;
     constexpr int kMargin = 6;
     constexpr int kTitleHeight = 36;
@@ -61,7 +61,7 @@ void ContactSheet::drawTile (juce::Graphics& g, juce::Rectangle<int> area, const
     g.drawText (tile.label, label.removeFromTop (15).reduced (3, 0), juce::Justification::centredLeft, true);
     g.setColour (juce::Colours::lightgrey);
     g.setFont (juce::Font (10.5f));
-    g.drawText (tile.caption, label.reduced (3, 0), juce::Justification::centredLeft, true);
+    g.drawFittedText (tile.caption, label.reduced (3, 0), juce::Justification::centredLeft, 2, 1.0f);
 
     const auto& m = *tile.measurements;
     const auto spec = inner.removeFromTop (kSpectrogramHeight);
@@ -85,6 +85,26 @@ void ContactSheet::drawTile (juce::Graphics& g, juce::Rectangle<int> area, const
                 g.setColour (heat (m.spectrogram[c][(size_t) k]));
                 g.fillRect (spec.getX() + x, spec.getY() + y, 1, 1);
             }
+        }
+    }
+
+    // Pitch track: where the listener's pitch sits, over the spectrogram.
+    if (tile.features != nullptr)
+    {
+        const auto& f = *tile.features;
+        g.setColour (juce::Colours::white);
+        const double hz0 = noteHz (f.note);
+        for (size_t i = 0; i < f.pitchTrack.size(); ++i)
+        {
+            const double t = (double) i * kAnalysisHop;
+            if (t > kSecondsShown || ! std::isfinite (f.pitchTrack[i]))
+                continue;
+            const double hz = hz0 * std::pow (2.0, f.pitchTrack[i] / 1200.0);
+            if (hz < kLowHz || hz > kHighHz)
+                continue;
+            const float x = (float) spec.getX() + (float) (t / kSecondsShown) * (float) spec.getWidth();
+            const float y = (float) spec.getY() + (float) (1.0 - std::log (hz / kLowHz) / std::log (kHighHz / kLowHz)) * (float) (spec.getHeight() - 1);
+            g.fillRect (x - 1.0f, y - 0.5f, 2.0f, 1.5f);
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VoiceFeatures.h"
 #include "VoiceMeasure.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -10,15 +11,16 @@ namespace voicesheet
 {
 
 // One bank on one picture: a tile per voice with its number and name, a small
-// log-frequency spectrogram of the single note and its amplitude envelope.
+// log-frequency spectrogram of the single note with its pitch track, and its amplitude envelope.
 class ContactSheet
 {
 public:
     struct Tile
     {
         juce::String label;   // "07 Vibraphone"
-        juce::String caption; // family and a few figures
+        juce::String caption; // family and a few figures, two lines
         const Measurements* measurements = nullptr;
+        const NoteFeatures* features = nullptr; // its pitch track is drawn over the spectrogram
         double keyUpSeconds = 0;
     };
 
