@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiodeLadderFilter.h"
 #include "FilterKernels.h"
 #include "IsaMath.h"
 #include "MS20Solver.h"
@@ -27,6 +28,8 @@ inline namespace CORVANE_ISA
             return MS20Circuit::advance<IsaMath> (parts, drive, solver.u, solver.memory, avgCoeff);
         }
 
+        static double diodeSample (DiodeLadderFilter& filter, double input) { return filter.sampleWith<IsaMath> (input); }
+
         template <typename F>
         static void overArray (const double* x, double* y, int n, F f)
         {
@@ -40,7 +43,7 @@ inline namespace CORVANE_ISA
         static void exp (const double* x, double* y, int n) { overArray (x, y, n, [] (IsaMath::V4 v) { return IsaMath::exp (v); }); }
         static void tanh (const double* x, double* y, int n) { overArray (x, y, n, [] (IsaMath::V4 v) { return IsaMath::tanh (v); }); }
 
-        static constexpr FilterKernels table { IsaMath::kName, waspSample, ms20Sample, exp, tanh };
+        static constexpr FilterKernels table { IsaMath::kName, waspSample, ms20Sample, diodeSample, exp, tanh };
     };
 } // namespace CORVANE_ISA
 } // namespace dfl

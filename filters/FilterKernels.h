@@ -5,6 +5,7 @@
 
 namespace dfl
 {
+    class DiodeLadderFilter;
     class MS20Solver;
     class WaspSolver;
 
@@ -23,6 +24,8 @@ namespace dfl
         // advance; returns the amplifier output less its average.
         double (*ms20Sample) (MS20Solver& solver, const MS20Circuit::Parts& parts, double input, MS20Circuit::Weights weights,
                               double u3q, double avgCoeff);
+
+        double (*diodeSample) (DiodeLadderFilter& filter, double input);
 
         // The build's elementary functions over arrays, for their own tests.
         void (*exp) (const double* x, double* y, int n);

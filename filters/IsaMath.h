@@ -95,6 +95,12 @@ inline namespace CORVANE_ISA
         // NaN, b's lane.
         static V2 min (V2 a, V2 b) { return a < b ? a : b; }
         static V2 max (V2 a, V2 b) { return a > b ? a : b; }
+        // a held to [lo, hi]; NaN stays NaN.
+        static V2 clamp (V2 a, double lo, double hi)
+        {
+            a = a < lo ? splat2 (lo) : a;
+            return a > hi ? splat2 (hi) : a;
+        }
         static bool all (M2 mask) { return (mask[0] & mask[1]) != 0; }
         static bool any (M2 mask) { return (mask[0] | mask[1]) != 0; }
 
@@ -116,6 +122,11 @@ inline namespace CORVANE_ISA
         }
         static V4 min (V4 a, V4 b) { return a < b ? a : b; }
         static V4 max (V4 a, V4 b) { return a > b ? a : b; }
+        static V4 clamp (V4 a, double lo, double hi)
+        {
+            a = a < lo ? splat4 (lo) : a;
+            return a > hi ? splat4 (hi) : a;
+        }
         static bool all (M4 mask) { return ((mask[0] & mask[1]) & (mask[2] & mask[3])) != 0; }
         static bool any (M4 mask) { return ((mask[0] | mask[1]) | (mask[2] | mask[3])) != 0; }
         static V4 exp (V4 x) { return expLanes (x); }
@@ -133,6 +144,7 @@ inline namespace CORVANE_ISA
         static V4 copySign (V4 a, V4 s) { return { copySign (a.lo, s.lo), copySign (a.hi, s.hi) }; }
         static V4 min (V4 a, V4 b) { return { min (a.lo, b.lo), min (a.hi, b.hi) }; }
         static V4 max (V4 a, V4 b) { return { max (a.lo, b.lo), max (a.hi, b.hi) }; }
+        static V4 clamp (V4 a, double lo, double hi) { return { clamp (a.lo, lo, hi), clamp (a.hi, lo, hi) }; }
         static bool all (M4 mask) { return ((mask.lo[0] & mask.lo[1]) & (mask.hi[0] & mask.hi[1])) != 0; }
         static bool any (M4 mask) { return ((mask.lo[0] | mask.lo[1]) | (mask.hi[0] | mask.hi[1])) != 0; }
         static V4 exp (V4 x) { return { expLanes (x.lo), expLanes (x.hi) }; }

@@ -1,4 +1,5 @@
-// The circuits' Jacobians against central differences of their own currents,
+// The circuits' Jacobians against central differences of their own currents
+// (the Wasp's and the MS-20's; the TB-303 ladder's node equations likewise),
 // entry by entry over the whole matrix (the entries a circuit leaves out must
 // be zero), at many operating points: every region of the devices, both
 // revisions or pot ends, several cutoffs and rates, with and without the
@@ -6,6 +7,7 @@
 // sources do (what the solvers' predictions rely on), and the MS-20's slopes
 // against its low-pass injection.
 
+#include "DiodeLadderFilter.h"
 #include "MS20Circuit.h"
 #include "WaspCircuit.h"
 
@@ -25,10 +27,12 @@ namespace
 {
     // Compares an analytic Jacobian with central differences of the residual
     // function r(x), over n unknowns; each entry within 1e-6 of the largest
-    // entry of its row plus 1e-5 of itself. Returns the first entry found
-    // apart, as "row,column: analytic vs numeric", or an empty string.
+    // entry of its row plus 1e-5 of itself, plus any slack the model's own
+    // derivatives allow. Returns the first entry found apart, as
+    // "row,column: analytic vs numeric", or an empty string.
     template <int n>
-    std::string firstMismatch (const std::function<void (const double*, double*)>& r, const double* x, const double (&jac)[n][n])
+    std::string firstMismatch (const std::function<void (const double*, double*)>& r, const double* x, const double (&jac)[n][n],
+                               double slack = 0.0)
     {
         double numeric[n][n];
         for (int c = 0; c < n; ++c)
@@ -50,7 +54,7 @@ namespace
             for (int c = 0; c < n; ++c)
                 scale = std::max (scale, std::abs (numeric[row][c]));
             for (int c = 0; c < n; ++c)
-                if (! (std::abs (jac[row][c] - numeric[row][c]) <= 1e-6 * scale + 1e-5 * std::abs (numeric[row][c])))
+                if (! (std::abs (jac[row][c] - numeric[row][c]) <= 1e-6 * scale + 1e-5 * std::abs (numeric[row][c]) + slack))
                     return std::to_string (row) + "," + std::to_string (c) + ": " + std::to_string (jac[row][c]) + " vs "
                          + std::to_string (numeric[row][c]);
         }
@@ -220,5 +224,48 @@ TEST (CircuitJacobian, theMs20sCurrentsChangeWithItsLinearSourcesAsTheSourcesDo)
         for (int i = 0; i < MS20Circuit::kNodes; ++i)
             ASSERT_NEAR (r2[i] - r1[i], q.drive.src[i] - p.drive.src[i], 1e-12 * (std::abs (r1[i]) + std::abs (r2[i]) + 1e-12))
                 << "point " << k << ", node " << i;
+    }
+}
+
+TEST (CircuitJacobian, theTb303LaddersJacobianIsTheDerivativeOfItsNodeEquations)
+{
+    using Ladder = dfl::DiodeLadderFilter;
+    std::mt19937 rng (15);
+    std::uniform_real_distribution<double> unit (0.0, 1.0), signed1 (-1.0, 1.0);
+    for (int k = 0; k < 3000; ++k)
+    {
+        Ladder::LadderDrive d;
+        d.g = 0.01 + unit (rng);
+        d.k = 17.0 * unit (rng);
+        d.cHp = 0.01 * unit (rng);
+        d.a = 0.1 * unit (rng);
+        d.chainGain = 0.5 + 0.5 * unit (rng);
+        d.chainState = signed1 (rng);
+        d.hpState = signed1 (rng);
+        d.w = signed1 (rng);
+        d.xin = 3.0 * signed1 (rng);
+        for (double& s : d.s)
+            s = 2.0 * signed1 (rng);
+        double y[4];
+        for (double& v : y)
+            v = (k % 3 == 0 ? 20.0 : 2.0) * signed1 (rng); // past the saturator's bounds, too
+        double r[4], r0;
+        Ladder::LadderJacobian j;
+        Ladder::InputStage in;
+        Ladder::ladder<IsaMath> (d, y, r, j, r0, in);
+        const double m[4][4] = { { j.j00, j.j01, 0.0, j.j03 }, { j.j10, j.j11, j.j12, 0.0 }, { 0.0, j.j21, j.j22, j.j23 }, { 0.0, 0.0, j.j32, j.j33 } };
+        const auto residuals = [&d] (const double* v, double* out) {
+            double unused0;
+            Ladder::LadderJacobian unused;
+            Ladder::InputStage unusedInput;
+            Ladder::ladder<IsaMath> (d, v, out, unused, unused0, unusedInput);
+        };
+        // The ladder takes the saturator's slope as 1 - T9^2, which is T9's
+        // own within 3.5e-7 (T9 is a rational approximation of tanh).
+        const double slack = 3.5e-7 * d.g * (2.0 + d.k * d.chainGain);
+        const std::string apart = firstMismatch<4> (residuals, y, m, slack);
+        ASSERT_EQ (apart, "") << "point " << k;
+        // The input current apart: r0 = r0' - g u, u = n / q.
+        ASSERT_NEAR (r[0], r0 - d.g * in.n / in.q, 1e-12 * (std::abs (r[0]) + 1.0)) << "point " << k;
     }
 }
