@@ -156,6 +156,7 @@ void DiodeLadderFilter::calculateCoefficients()
         c.cB = onePole (10.0, sampleRate);
         c.cC = onePole (3.705, sampleRate);
         c.cD = onePole (19.25, sampleRate);
+        chainSlope = chainAfter (1.0, 0.0, 0.0, 0.0, 0.0);
         nextChainState = chainState();
     }
     c.x = c.v / c.g;

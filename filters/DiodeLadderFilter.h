@@ -170,7 +170,8 @@ private:
     // The feedback chain: three trapezoidal one-pole high-passes (cA, cB,
     // cC), then a stage that adds (93/77 - 1) times its one-pole low-pass
     // (cD) to its input. Its output for an input F is chainGain() F +
-    // chainState(); chainAfter(F) gives its states after taking F in.
+    // chainState(); chainAfter gives its states after taking F in from
+    // given states, and chainSlope how they move with F (an affine map).
     struct Chain
     {
         double a, b, c, d; // states sA to sD
@@ -179,8 +180,9 @@ private:
     double chainGain() const;
     double chainState() const { return chainStateOf (sA, sB, sC, sD); }
     double chainStateOf (double a, double b, double cc, double dd) const;
-    Chain chainAfter (double F) const;
-    double nextChainState = 0.0; // chainState() after the last sample, kept from it
+    Chain chainAfter (double F, double a, double b, double cc, double dd) const;
+    Chain chainSlope {};          // chainAfter (1, 0, 0, 0, 0): the chain's states per unit of F
+    double nextChainState = 0.0;  // chainState() after the last sample, kept from it
 };
 
 // -------------------------------------------------------------------------
@@ -329,20 +331,20 @@ template <typename Math>
     s4 = 2.0 * y4 - s4;
 
     // Feedback high-pass, saturator and chain, with the final y4. The chain
-    // is linear: its states after F are taken at F = 0 and F = 1 while the
-    // saturator's value is on its way, and put together from there, so
-    // that the next sample waits for one product after it.
+    // is linear: its states after F are taken at F = 0 while the saturator's
+    // value is on its way, and its slope in F is fixed by its coefficients,
+    // so that the next sample waits for one product after the saturator.
     const double p = (y4 - hpS) * c.cHp;
     const double hp = y4 - (hpS + p);
     hpS = hpS + 2.0 * p;
-    const Chain atZero = chainAfter (0.0), atOne = chainAfter (1.0);
+    const Chain atZero = chainAfter (0.0, sA, sB, sC, sD);
     const double F = 2.0 * t9<Math> (typename Math::V2 { 0.5 * hp, 0.0 })[0];
     const double excess = F - hp;
-    sA = atZero.a + (atOne.a - atZero.a) * F;
-    sB = atZero.b + (atOne.b - atZero.b) * F;
-    sC = atZero.c + (atOne.c - atZero.c) * F;
-    sD = atZero.d + (atOne.d - atZero.d) * F;
-    nextChainState = atZero.state + (atOne.state - atZero.state) * F;
+    sA = atZero.a + chainSlope.a * F;
+    sB = atZero.b + chainSlope.b * F;
+    sC = atZero.c + chainSlope.c * F;
+    sD = atZero.d + chainSlope.d * F;
+    nextChainState = atZero.state + chainSlope.state * F;
 
     // Feedback node.
     wOut = c.Z * y4 + (1.0 - c.Z) * w;
@@ -365,20 +367,21 @@ template <typename Math>
     return an * mC * (mB * (-mA * a - b) - cc) + (kShelf - 1.0) * (1.0 - c.cD) * dd;
 }
 
-[[gnu::always_inline]] inline DiodeLadderFilter::Chain DiodeLadderFilter::chainAfter (double F) const
+[[gnu::always_inline]] inline DiodeLadderFilter::Chain DiodeLadderFilter::chainAfter (double F, double a, double b, double cc,
+                                                                                  double dd) const
 {
-    const double pA = (F - sA) * c.cA;
-    const double lA = sA + pA;
-    const double pB = ((F - lA) - sB) * c.cB;
-    const double lB = sB + pB;
-    const double pC = ((F - lA - lB) - sC) * c.cC;
-    const double lC = sC + pC;
-    const double pD = ((F - lA - lB - lC) - sD) * c.cD;
+    const double pA = (F - a) * c.cA;
+    const double lA = a + pA;
+    const double pB = ((F - lA) - b) * c.cB;
+    const double lB = b + pB;
+    const double pC = ((F - lA - lB) - cc) * c.cC;
+    const double lC = cc + pC;
+    const double pD = ((F - lA - lB - lC) - dd) * c.cD;
     Chain next;
-    next.a = sA + 2.0 * pA;
-    next.b = sB + 2.0 * pB;
-    next.c = sC + 2.0 * pC;
-    next.d = sD + 2.0 * pD;
+    next.a = a + 2.0 * pA;
+    next.b = b + 2.0 * pB;
+    next.c = cc + 2.0 * pC;
+    next.d = dd + 2.0 * pD;
     next.state = chainStateOf (next.a, next.b, next.c, next.d);
     return next;
 }
