@@ -330,5 +330,5 @@ void VintageFilter::updateModels (float f, float q)
 
 float VintageFilter::makeupGain() const
 {
-    return lossCompensation ? dfl::lossMakeupGain (activeType, activeHighPass, smoothedResonance) : 1.0f;
+    return kLossCompensation ? dfl::lossMakeupGain (activeType, activeHighPass, smoothedResonance) : 1.0f;
 }
