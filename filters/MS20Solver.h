@@ -429,7 +429,12 @@ namespace dfl
         const int iterationLimit = allowance < 32.0 ? (int) allowance : 32;
         cutShort = false;
         iterations = 0;
+        using V4 = typename Math::V4;
+        using V2 = typename Math::V2;
         Circuit::Jacobian j;
+        Circuit::Probe probe {};
+        Factors f;
+        bool factored = false;
         for (int iter = 0; iter < 32; ++iter)
         {
             if (iter == iterationLimit)
@@ -440,12 +445,11 @@ namespace dfl
             iterations = iter + 1;
 
             double r[kNodes];
-            const Circuit::Probe probe = Circuit::evaluate<Math> (p, drive, u, r, j);
+            probe = Circuit::evaluate<Math> (p, drive, u, r, j);
             double d[kNodes];
             for (int i = 0; i < kNodes; ++i)
                 d[i] = -r[i];
-            Factors f;
-            const bool factored = factor<Math> (j, f);
+            factored = factor<Math> (j, f);
             if (factored)
                 solveFactored<Math> (f, d);
             else
@@ -453,24 +457,28 @@ namespace dfl
 
             limitJunction (p, probe, d);
 
-            double largest = 0.0;
-            for (int i = 0; i < kNodes; ++i)
-            {
-                const double cap = i < 4 ? 0.1 : 2.0;
-                const double step = d[i] < -cap ? -cap : (d[i] > cap ? cap : d[i]);
-                u[i] += step;
-                largest = __builtin_fabs (step) > largest ? __builtin_fabs (step) : largest;
-            }
-            // The linearisation the next sample's prediction takes: the last
-            // one, whether or not the solve got all the way.
+            // The step's components held to 0.1 V (core) and 2 V, and the
+            // largest of them (a NaN passed over).
+            const V4 low = Math::clamp (V4 { d[0], d[1], d[2], d[3] }, -0.1, 0.1);
+            const V2 high = Math::clamp (V2 { d[4], d[5] }, -2.0, 2.0);
+            Math::store (u, Math::load4 (u) + low);
+            Math::store (u + 4, Math::load2 (u + 4) + high);
+            const V4 a = Math::max (Math::abs (low), V4 {});
+            const V2 b = Math::max (Math::abs (high), Math::max (V2 { a[0], a[1] }, V2 { a[2], a[3] }));
+            const double largest = b[0] > b[1] ? b[0] : b[1];
+            if (! (largest >= 1e-9))
+                break;
+        }
+        // The linearisation the next sample's prediction takes: the last one,
+        // whether or not the solve got all the way.
+        if (iterations > 0)
+        {
             lastJacobian = j;
             lastFactored = factored;
             if (factored)
                 lastFactors = f;
             lastProbe = probe;
             predictionReady = true;
-            if (! (largest >= 1e-9))
-                break;
         }
         allowance -= iterations;
     }

@@ -251,7 +251,7 @@ namespace dfl
         Math::store (d + 4, high);
 
         // The largest |d_i|, a NaN passed over.
-        const V4 m = Math::max (Math::max (Math::abs (low), V4 {}), Math::abs (high));
+        const V4 m = Math::max (Math::abs (high), Math::max (Math::abs (low), V4 {}));
         const double m01 = m[0] > m[1] ? m[0] : m[1], m23 = m[2] > m[3] ? m[2] : m[3];
         return m01 > m23 ? m01 : m23;
     }
