@@ -1,3 +1,4 @@
+#include "FilterKernels.h"
 #include "MS20Filter.h"
 #include "ResonanceMap.h"
 #include "WaspFilter.h"
@@ -37,6 +38,8 @@ namespace
     {
         const double knob = (double) state.range (0) / 100.0;
         const double cutoff = (double) state.range (1);
+        dfl::FilterKernels::forceBaseline (state.range (2) != 0);
+        state.SetLabel (dfl::FilterKernels::current().name);
         Model model;
         model.setSampleRate (kRate);
         model.cutoff = cutoff;
@@ -75,6 +78,7 @@ namespace
         state.counters["per_sample"] = benchmark::Counter ((double) kBlock,
                                                               benchmark::Counter::kIsIterationInvariantRate
                                                                   | benchmark::Counter::kInvert);
+        dfl::FilterKernels::forceBaseline (false);
     }
 
     void BM_WaspFilter (benchmark::State& s) { runModel<dfl::WaspFilter> (s, dfl::RESONANCE_MAP_WASP, false); }
@@ -83,10 +87,11 @@ namespace
     void BM_MS20FilterSweep (benchmark::State& s) { runModel<dfl::MS20Filter> (s, dfl::RESONANCE_MAP_MS20, true); }
 } // namespace
 
-// Arguments: resonance knob in percent, cutoff in Hz (where the sweep starts).
+// Arguments: resonance knob in percent, cutoff in Hz (where the sweep starts),
+// and 1 to force the baseline build of the per-sample code (FilterKernels).
 // Full resonance at 20 kHz is the slow corner: the MS-20 oscillates there by
 // itself and its Newton solve needs about three times the usual iterations.
-BENCHMARK (BM_WaspFilter)->Args ({ 0, 1000 })->Args ({ 50, 1000 })->Args ({ 100, 1000 })->Args ({ 100, 20000 });
-BENCHMARK (BM_WaspFilterSweep)->Args ({ 50, 1000 })->Args ({ 100, 1000 });
-BENCHMARK (BM_MS20Filter)->Args ({ 0, 1000 })->Args ({ 50, 1000 })->Args ({ 100, 1000 })->Args ({ 100, 20000 });
-BENCHMARK (BM_MS20FilterSweep)->Args ({ 50, 1000 })->Args ({ 100, 1000 });
+BENCHMARK (BM_WaspFilter)->ArgsProduct ({ { 0, 50, 100 }, { 1000 }, { 0, 1 } })->Args ({ 100, 20000, 0 })->Args ({ 100, 20000, 1 });
+BENCHMARK (BM_WaspFilterSweep)->ArgsProduct ({ { 50, 100 }, { 1000 }, { 0, 1 } });
+BENCHMARK (BM_MS20Filter)->ArgsProduct ({ { 0, 50, 100 }, { 1000 }, { 0, 1 } })->Args ({ 100, 20000, 0 })->Args ({ 100, 20000, 1 });
+BENCHMARK (BM_MS20FilterSweep)->ArgsProduct ({ { 50, 100 }, { 1000 }, { 0, 1 } });

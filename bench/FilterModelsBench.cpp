@@ -1,11 +1,14 @@
 // Cost of each filter model per oversampled sample at 176400 Hz, driven as the
 // vintage filter drives it: settings on every ninth sample, one tick per
 // sample, with flush-to-zero and denormals-are-zero on as in the audio block.
-// Arguments: 0 = fixed cutoff, 1 = cutoff sweeping every sample (the diode
-// ladder then recomputes its coefficients on every update), 2 = silence after
-// a loud burst (the decay tail, where denormals would appear), 3 = the same
-// tail with flush-to-zero off.
+// First argument: 0 = fixed cutoff, 1 = cutoff sweeping every sample (the
+// diode ladder then recomputes its coefficients on every update), 2 = silence
+// after a loud burst (the decay tail, where denormals would appear), 3 = the
+// same tail with flush-to-zero off. Second argument: 0 = the build of the
+// per-sample code chosen at load (FilterKernels), 1 = the baseline build,
+// forced; the counter "path" names the one that ran.
 
+#include "FilterKernels.h"
 #include "FilterModelBank.h"
 
 #include <benchmark/benchmark.h>
@@ -72,6 +75,8 @@ void runModel (benchmark::State& state)
 {
     const int scenario = (int) state.range (0);
     DenormalMode denormals (scenario != 3);
+    dfl::FilterKernels::forceBaseline (state.range (1) != 0);
+    state.SetLabel (dfl::FilterKernels::current().name);
 
     Drive model;
     std::vector<float> input (kBlock), cutoff (kBlock, 1000.0f);
@@ -119,6 +124,7 @@ void runModel (benchmark::State& state)
     }
     state.counters["ns_per_sample"] = benchmark::Counter ((double) kBlock * 1.0e-9,
                                                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    dfl::FilterKernels::forceBaseline (false);
 }
 
 void MoogLadder (benchmark::State& state) { runModel<BankDrive<FilterModelBank::moogLadder>> (state); }
@@ -130,9 +136,9 @@ void MS20Filter (benchmark::State& state) { runModel<BankDrive<FilterModelBank::
 
 } // namespace
 
-BENCHMARK (MoogLadder)->DenseRange (0, 3);
-BENCHMARK (MoogLadderLibmTanh)->DenseRange (0, 3);
-BENCHMARK (DiodeLadder)->DenseRange (0, 3);
-BENCHMARK (Sh101Ladder)->DenseRange (0, 3);
-BENCHMARK (WaspFilter)->DenseRange (0, 3);
-BENCHMARK (MS20Filter)->DenseRange (0, 3);
+BENCHMARK (MoogLadder)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0 } });
+BENCHMARK (MoogLadderLibmTanh)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0 } });
+BENCHMARK (DiodeLadder)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } });
+BENCHMARK (Sh101Ladder)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0 } });
+BENCHMARK (WaspFilter)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } });
+BENCHMARK (MS20Filter)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } });

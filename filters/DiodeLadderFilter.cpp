@@ -1,5 +1,7 @@
 #include "DiodeLadderFilter.h"
 
+#include "FilterKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -95,22 +97,6 @@ const KnotLogs kLogs = []
     return l;
 }();
 
-// Shelf factor of the last stage of the feedback chain.
-constexpr double kShelf = 93.0 / 77.0;
-
-// Rational approximation of tanh, exact enough over [-9, 9] and clamped there,
-// so it stays within about +-1 and never divides by zero.
-inline double T9 (double v)
-{
-    v = v < -9.0 ? -9.0 : (v > 9.0 ? 9.0 : v);
-    const double z = v * v;
-    const double p = (((1.3626260335743109e-8 * z + 2.0803216419499262e-5) * z + 0.0035073068980147394) * z
-                      + 0.13390869692152904) * z + 1.0;
-    const double q = (((7.887163556988167e-7 * z + 0.0003304853875046515) * z + 0.025921489787934984) * z
-                      + 0.4672418902964882) * z + 1.0;
-    return v * p / q;
-}
-
 double clamp01 (double v)
 {
     return v > 0.0 ? std::min (v, 1.0) : 0.0;
@@ -170,6 +156,8 @@ void DiodeLadderFilter::calculateCoefficients()
         c.cB = onePole (10.0, sampleRate);
         c.cC = onePole (3.705, sampleRate);
         c.cD = onePole (19.25, sampleRate);
+        chainSlope = chainAfter (1.0, 0.0, 0.0, 0.0, 0.0);
+        nextChainState = chainState();
     }
     c.x = c.v / c.g;
     c.A = 1.5151515151515151 * c.x;
@@ -287,143 +275,12 @@ void DiodeLadderFilter::reset()
         last[i] = beforeLast[i] = 0.0;
     t1 = t2 = t3 = t4 = q = 0.0;
     hpS = sA = sB = sC = sD = outS = 0.0;
+    nextChainState = 0.0;
 }
 
 DiodeLadderFilter::StepResult DiodeLadderFilter::stepHiFi (double xin, double rateFactor)
 {
-    const double g = c.g * rateFactor;
-    const double k = c.k;
-    const double cHp = c.cHp;
-    const double a = c.A * (1.0 - c.Z);
-
-    // The feedback chain as seen from its input F in this sample:
-    // fbOut = G * F + Sfb.
-    const double mA = 1.0 - c.cA, mB = 1.0 - c.cB, mC = 1.0 - c.cC;
-    const double an = kShelf * c.cD + (1.0 - c.cD);
-    const double G = an * mC * mB * mA;
-    const double Sfb = an * mC * (mB * (-mA * sA - sB) - sC) + (kShelf - 1.0) * (1.0 - c.cD) * sD;
-
-    // Start from the linear extrapolation of the last two samples.
-    double y1 = 2.0 * last[0] - beforeLast[0];
-    double y2 = 2.0 * last[1] - beforeLast[1];
-    double y3 = 2.0 * last[2] - beforeLast[2];
-    double y4 = 2.0 * last[3] - beforeLast[3];
-    double u = 0.0;
-
-    for (int step = 0; step < 2; ++step)
-    {
-        const double hp = (1.0 - cHp) * (y4 - hpS);
-        const double tF = T9 (0.5 * hp);
-        const double fbOut = G * (2.0 * tF) + Sfb;
-        const double tU = T9 (0.5 * (xin - k * fbOut));
-        u = 2.0 * tU;
-
-        const double t12 = T9 (0.5 * (y1 - y2));
-        const double t23 = T9 (0.5 * (y2 - y3));
-        const double t34 = T9 (0.5 * (y3 - y4));
-        const double tGround = T9 (0.5 * y4);
-
-        const double R1 = y1 - s1 - g * (u - 2.0 * t12);
-        const double R2 = y2 - s2 - g * (t12 - t23);
-        const double R3 = y3 - s3 - g * (t23 - t34);
-        const double R4 = y4 - s4 - g * (t34 - tGround - a * (y4 - w));
-
-        // Jacobian: tridiagonal, plus the input current's dependence on y4.
-        const double d12 = 0.5 * (1.0 - t12 * t12);
-        const double d23 = 0.5 * (1.0 - t23 * t23);
-        const double d34 = 0.5 * (1.0 - t34 * t34);
-        const double d4 = 0.5 * (1.0 - tGround * tGround);
-        const double du = 2.0 * (1.0 - tU * tU) * 0.5 * (-k * G) * (1.0 - tF * tF) * (1.0 - cHp);
-
-        const double j00 = 1.0 + 2.0 * g * d12, j01 = -2.0 * g * d12, j03 = -g * du;
-        const double j10 = -g * d12, j11 = 1.0 + g * (d12 + d23), j12 = -g * d23;
-        const double j21 = -g * d23, j22 = 1.0 + g * (d23 + d34), j23 = -g * d34;
-        const double j32 = -g * d34, j33 = 1.0 + g * (d34 + d4 + a);
-
-        // Fraction-free elimination down the diagonal (the corner entry j03
-        // fills in the last column), then back substitution with the four
-        // pivots inverted side by side. The pivots stay positive: the
-        // feedback is negative, so the determinant only grows.
-        const double p11 = j00 * j11 - j10 * j01;
-        const double p12 = j00 * j12;
-        const double p13 = -j10 * j03;
-        const double r2 = j00 * R2 - j10 * R1;
-
-        const double p22 = p11 * j22 - j21 * p12;
-        const double p23 = p11 * j23 - j21 * p13;
-        const double r3 = p11 * R3 - j21 * r2;
-
-        const double p33 = p22 * j33 - j32 * p23;
-        const double r4 = p22 * R4 - j32 * r3;
-
-        const double i00 = 1.0 / j00, i11 = 1.0 / p11, i22 = 1.0 / p22, i33 = 1.0 / p33;
-        const double dy4 = r4 * i33;
-        const double dy3 = (r3 - p23 * dy4) * i22;
-        const double dy2 = (r2 - p12 * dy3 - p13 * dy4) * i11;
-        const double dy1 = (R1 - j01 * dy2 - j03 * dy4) * i00;
-
-        y1 -= dy1;
-        y2 -= dy2;
-        y3 -= dy3;
-        y4 -= dy4;
-    }
-
-    s1 = 2.0 * y1 - s1;
-    s2 = 2.0 * y2 - s2;
-    s3 = 2.0 * y3 - s3;
-    s4 = 2.0 * y4 - s4;
-
-    // Feedback high-pass, saturator and chain, with the final y4.
-    const double p = (y4 - hpS) * cHp;
-    const double hp = y4 - (hpS + p);
-    hpS = hpS + 2.0 * p;
-    const double F = 2.0 * T9 (0.5 * hp);
-    const double excess = F - hp;
-
-    const double pA = (F - sA) * c.cA;
-    const double lA = sA + pA;
-    sA = sA + 2.0 * pA;
-    const double pB = ((F - lA) - sB) * c.cB;
-    const double lB = sB + pB;
-    sB = sB + 2.0 * pB;
-    const double pC = ((F - lA - lB) - sC) * c.cC;
-    const double lC = sC + pC;
-    sC = sC + 2.0 * pC;
-    const double pD = ((F - lA - lB - lC) - sD) * c.cD;
-    sD = sD + 2.0 * pD;
-
-    // Feedback node.
-    wOut = c.Z * y4 + (1.0 - c.Z) * w;
-    w = 2.0 * wOut - w;
-
-    return { u, y1, y2, y3, y4, excess };
-}
-
-DiodeLadderFilter::Taps DiodeLadderFilter::stepTapLadder (double u)
-{
-    // Linear copy of the ladder: the tridiagonal system with its elimination
-    // prepared in calculateCoefficients.
-    const double g = c.g;
-    const double a = c.A * (1.0 - c.Z);
-    const double hg = 0.5 * g;
-
-    const double r1 = g * u + t1;
-    const double r2 = t2 - tap.f2 * r1;
-    const double r3 = t3 - tap.f3 * r2;
-    const double r4 = (t4 + g * a * q) - tap.f4 * r3;
-
-    const double m4 = r4 * tap.inv4;
-    const double m3 = (r3 + hg * m4) * tap.inv3;
-    const double m2 = (r2 + hg * m3) * tap.inv2;
-    const double m1 = (r1 + g * m2) * tap.inv1;
-
-    t1 = 2.0 * m1 - t1;
-    t2 = 2.0 * m2 - t2;
-    t3 = 2.0 * m3 - t3;
-    t4 = 2.0 * m4 - t4;
-    const double o = c.Z * m4 + (1.0 - c.Z) * q;
-    q = 2.0 * o - q;
-    return { m1, m2, m3, m4, o };
+    return stepLadder<IsaMath> (xin, rateFactor);
 }
 
 double DiodeLadderFilter::restDeviation() const
@@ -439,41 +296,7 @@ double DiodeLadderFilter::restDeviation() const
 
 double DiodeLadderFilter::getSample (double input)
 {
-    // A non-finite ladder clears the whole model so that it recovers at once.
-    if (! std::isfinite (s1 + s2 + s3 + s4 + w))
-        reset();
-
-    const double xin = input * inputGain;
-    const StepResult r = stepHiFi (xin, 1.0);
-
-    for (int i = 0; i < 4; ++i)
-        beforeLast[i] = last[i];
-    last[0] = r.y1;
-    last[1] = r.y2;
-    last[2] = r.y3;
-    last[3] = r.y4;
-
-    const Taps t = stepTapLadder (r.u);
-
-    double B, extra;
-    if (mode <= 0.0)
-    {
-        const double gain = outputGain * c.lpGain;
-        B = gain * r.y4;
-        extra = gain * r.excess;
-    }
-    else
-    {
-        B = 8.262 * outputGain * c.hpGain
-          * (c.tapU * r.u + c.tapM1 * t.m1 + c.tapM2 * t.m2 + c.tapM3 * t.m3 + c.tapM4 * t.m4 - c.tapO * t.o);
-        extra = 0.0;
-    }
-
-    // Output high-pass.
-    const double dq = (B - outS) * c.cHp;
-    const double result = B - (outS + dq) + extra;
-    outS = outS + 2.0 * dq;
-    return result;
+    return FilterKernels::current().diodeSample (*this, input);
 }
 
 } // namespace dfl

@@ -411,5 +411,5 @@ void VintageFilter::updateModels (float f, float q, int type, int fadingModel)
 
 float VintageFilter::makeupGain (int type) const
 {
-    return lossCompensation ? dfl::lossMakeupGain (type, activeHighPass, smoothedResonance) : 1.0f;
+    return kLossCompensation ? dfl::lossMakeupGain (type, activeHighPass, smoothedResonance) : 1.0f;
 }

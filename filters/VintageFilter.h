@@ -76,6 +76,10 @@ public:
 private:
     friend struct VintageFilterProbe; // read access for the tests
 
+    // The makeup gain cancels each model's level change with resonance: a
+    // setting of the instrument that nothing changes.
+    static constexpr bool kLossCompensation = true;
+
     void applyMode();
     void beginFade();
     void runBlock (float* samples, int n);
@@ -103,7 +107,6 @@ private:
     float smoothedResonance = 0.0f;
     float smoothingCoeff = 0.0f;
     int controlCountdown = 0;      // oversampled samples to the next model update
-    bool lossCompensation = true;
     float dcLastInput = 0.0f, dcLastOutput = 0.0f;
     float dcCoeff = 0.9997f;       // pole of the DC blocker; prepare sets it for the host rate
     std::vector<float> dryDelay;   // the recent input, a ring; the dry path reads it a latency late

@@ -1,17 +1,22 @@
 // The Wasp and MS-20 models against plain copies of themselves as they were
-// before their per-sample solves got an allowance of work and some of their
-// arithmetic was rearranged for speed. On the signals the instrument plays, a
-// model with its allowance must agree bit for bit with the same model with the
-// allowance lifted (the allowance never runs out there), and both must stay
-// within the last bits of the plain copy: node voltages within 1e-9 V, the
-// output (as the float the vintage filter keeps) within one unit in its last
-// place, and the same Newton iteration counts on average (an oscillating
-// MS-20 driven by a signal is held to a looser bound, explained below). On a
-// loud, bright input that keeps the solve at its limits, the allowance holds
-// the work per block to its bound.
+// first written (before their solves got an allowance of work, a predicted
+// starting point and arithmetic of their own), with each build of the
+// per-sample code. Where the model settles, every sample of the output is
+// within 1e-6 of full scale of the copy's, every node voltage within 1e-6 V,
+// and the model needs no more Newton iterations on average. Where the copy
+// oscillates by itself, a change in the last bits moves the oscillation's
+// phase, and what is heard is compared instead (OscillationJudge); where even
+// the copy's own sound depends on its last bits, the model may be as far from
+// it as the copy nudged by 1e-12 is, and no further. On the
+// signals the instrument plays the allowance never runs out: the model
+// agrees bit for bit with itself with the allowance lifted. On a loud,
+// bright input that keeps the solve busy, a tight allowance holds the work
+// per block to its bound and the output to the level of the copy's.
 
 #include "CircuitModelHelpers.h"
+#include "KernelPaths.h"
 #include "MS20Filter.h"
+#include "OscillationJudge.h"
 #include "ReferenceMS20Filter.h"
 #include "ReferenceWaspFilter.h"
 #include "ResonanceMap.h"
@@ -62,34 +67,12 @@ namespace
         };
     }
 
-    // How far the model may be from its plain copy.
-    struct Tolerance
-    {
-        double volts;       // on every node voltage
-        double outputFloor; // absolute, on the output, where it is more than one float ulp apart
-    };
-
-    // The last bits: 1e-9 V on the nodes; the output within one unit in the
-    // last place of its float, or 1e-11 where it is tiny and formed by
-    // cancellation (the high-pass and band-pass node differences).
-    constexpr Tolerance kLastBits { 1e-9, 1e-11 };
-
-    // Full resonance at the top of the range, where the MS-20 oscillates by
-    // itself and an input drives the oscillation: its junction limiter and
-    // step clamps switch on thresholds, so a difference in the last bits can
-    // put one sample on the other side of a switch, and the loop carries what
-    // that changed for a while before it dies away. Measured: up to 4e-7 V on
-    // the nodes and 2e-6 on the output (about -115 dB of the oscillation)
-    // from nothing but a reordered polynomial in the amplifier's tanh.
-    constexpr Tolerance kDrivenOscillation { 1e-6, 1e-5 };
-
     struct Setting
     {
         double knob;     // resonance knob, through the model's resonance map
         double mode;     // 0 low-pass, 0.5 band-pass, 1 high-pass
         bool sweep;      // cutoff from 50 Hz to 12.8 kHz and back, an octave every 30 ms
         double cutoff;   // Hz, when not swept
-        Tolerance tolerance;
     };
 
     std::vector<Setting> settings()
@@ -98,11 +81,10 @@ namespace
         for (double knob : { 0.0, 0.5, 1.0 })
             for (double mode : { 0.0, 0.5, 1.0 })
                 for (bool sweep : { false, true })
-                    out.push_back ({ knob, mode, sweep, 1000.0, kLastBits });
-        // The busiest setting an ordinary signal meets: the MS-20 needs about
-        // seven iterations a sample there.
-        out.push_back ({ 1.0, 0.0, false, 20000.0, kDrivenOscillation });
-        out.push_back ({ 1.0, 1.0, false, 20000.0, kDrivenOscillation });
+                    out.push_back ({ knob, mode, sweep, 1000.0 });
+        // The busiest setting an ordinary signal meets.
+        out.push_back ({ 1.0, 0.0, false, 20000.0 });
+        out.push_back ({ 1.0, 1.0, false, 20000.0 });
         return out;
     }
 
@@ -116,30 +98,6 @@ namespace
 
     std::uint64_t bits (double v) { return std::bit_cast<std::uint64_t> (v); }
 
-    // Units in the last place between two floats of the same sign (0 for equal values).
-    std::uint32_t ulpsApart (float a, float b)
-    {
-        if (a == b)
-            return 0;
-        if (! std::isfinite (a) || ! std::isfinite (b) || std::signbit (a) != std::signbit (b))
-            return std::numeric_limits<std::uint32_t>::max();
-        const std::uint32_t x = std::bit_cast<std::uint32_t> (std::abs (a)), y = std::bit_cast<std::uint32_t> (std::abs (b));
-        return x > y ? x - y : y - x;
-    }
-
-    bool closeOutputs (double a, double b, double floor)
-    {
-        return ulpsApart ((float) a, (float) b) <= 1 || std::abs ((double) (float) a - (double) (float) b) <= floor;
-    }
-
-    struct Comparison
-    {
-        int firstAllowanceDifference = -1; // allowance on against lifted: first sample whose bits differ
-        int firstDeparture = -1;           // against the plain copy: first sample beyond the last bits
-        bool cutShort = false;             // the allowance ended a solve
-        double meanIterations = 0.0, referenceMeanIterations = 0.0;
-    };
-
     template <typename Model>
     void lift (Model& m);
     template <>
@@ -147,68 +105,192 @@ namespace
     template <>
     void lift (dfl::MS20Filter& m) { m.iterationsPerSample = m.iterationReserve = HUGE_VAL; }
 
-    // Runs the model with its allowance, the model with the allowance lifted
-    // and the plain copy side by side, as the vintage filter drives them
-    // (settings and updatePot() on every ninth sample).
-    template <typename Model, typename Reference>
-    Comparison compare (const Signal& signal, const Setting& s, const dfl::ResonanceMap& map, int nodes, int samples)
+    // A model as the vintage filter drives it: settings and updatePot() on
+    // every ninth sample.
+    template <typename Model>
+    struct Driven
     {
-        Model model, lifted;
-        lift (lifted);
-        Reference ref;
-        const double pot = dfl::evalResonanceMap (map, s.knob);
-        prepare (model, kRate, cutoffAt (s, 0), pot, s.mode);
-        prepare (lifted, kRate, cutoffAt (s, 0), pot, s.mode);
-        prepare (ref, kRate, cutoffAt (s, 0), pot, s.mode);
-
-        Comparison c;
-        long iterations = 0, refIterations = 0;
-        for (int i = 0; i < samples; ++i)
+        Model model;
+        Driven (const Setting& s, const dfl::ResonanceMap& map)
+        {
+            prepare (model, kRate, cutoffAt (s, 0), dfl::evalResonanceMap (map, s.knob), s.mode);
+        }
+        double step (const Setting& s, int i, double x)
         {
             if (i % 9 == 0)
             {
-                model.cutoff = lifted.cutoff = ref.cutoff = cutoffAt (s, i);
+                model.cutoff = cutoffAt (s, i);
                 model.updatePot();
-                lifted.updatePot();
-                ref.updatePot();
             }
-            const double x = signal.input (i);
-            const double y = model.process (x), yLifted = lifted.process (x), yRef = ref.process (x);
-            iterations += model.lastIterations();
-            refIterations += ref.lastIterations();
-            c.cutShort = c.cutShort || model.lastSolveCutShort();
-
-            bool same = bits (y) == bits (yLifted) && model.lastIterations() == lifted.lastIterations();
-            bool close = closeOutputs (y, yRef, s.tolerance.outputFloor);
-            for (int n = 0; n < nodes; ++n)
-            {
-                same = same && bits (model.nodeVoltage (n)) == bits (lifted.nodeVoltage (n));
-                close = close && std::abs (model.nodeVoltage (n) - ref.nodeVoltage (n)) <= s.tolerance.volts;
-            }
-            if (! same && c.firstAllowanceDifference < 0)
-                c.firstAllowanceDifference = i;
-            if (! close && c.firstDeparture < 0)
-                c.firstDeparture = i;
+            return model.process (x);
         }
-        c.meanIterations = (double) iterations / samples;
-        c.referenceMeanIterations = (double) refIterations / samples;
-        return c;
+    };
+
+    // Whether the plain copy oscillates by itself at a setting: after a kick,
+    // half a second of silence leaves it ringing above -60 dB.
+    template <typename Reference>
+    bool selfOscillates (const Setting& s, const dfl::ResonanceMap& map)
+    {
+        Driven<Reference> ref (s, map);
+        double sum = 0.0;
+        const int n = (int) (0.5 * kRate), tail = (int) (0.1 * kRate);
+        for (int i = 0; i < n; ++i)
+        {
+            const double y = ref.step (s, i, i < 100 ? 0.5 : 0.0);
+            if (i >= n - tail)
+                sum += y * y;
+        }
+        return std::sqrt (sum / tail) > 1e-3;
+    }
+
+    struct Record
+    {
+        std::vector<double> output;
+        long iterations = 0;
+    };
+
+    template <typename Model>
+    Record record (const Signal& signal, const Setting& s, const dfl::ResonanceMap& map, int samples, int from)
+    {
+        Driven<Model> m (s, map);
+        Record r;
+        for (int i = 0; i < samples; ++i)
+        {
+            const double y = m.step (s, i, signal.input (i));
+            r.iterations += m.model.lastIterations();
+            if (i >= from)
+                r.output.push_back (y);
+        }
+        return r;
+    }
+
+    // The frame-by-frame level of a recording, 5 ms frames, in dB.
+    std::vector<double> frameLevels (const std::vector<double>& x)
+    {
+        const size_t frame = (size_t) (0.005 * kRate);
+        std::vector<double> out;
+        for (size_t start = 0; start + frame <= x.size(); start += frame)
+        {
+            double sum = 0.0;
+            for (size_t i = start; i < start + frame; ++i)
+                sum += x[i] * x[i];
+            out.push_back (10.0 * std::log10 (sum / (double) frame + 1e-30));
+        }
+        return out;
+    }
+
+    // Where the copy's own sound depends on its last bits (a chaotic case: a
+    // copy nudged by 1e-12 at one sample does not sound as the copy does),
+    // the model must sound no further from the copy than such nudged copies
+    // do, figure by figure.
+    template <typename Reference>
+    void expectNoFurtherThanNudgedCopies (const OscillationJudge::Verdict& v, const Signal& signal, const Setting& s,
+                                          const dfl::ResonanceMap& map, int samples, int settle, const Record& ref)
+    {
+        double cents = OscillationJudge::kCents, rmsDb = OscillationJudge::kRmsDb;
+        double harmonicDb = OscillationJudge::kHarmonicDb, floorDb = OscillationJudge::kFloorDb;
+        bool chaotic = false;
+        for (int nudgeAt : { 5000, 10000, 20000, 40000 })
+        {
+            const Signal nudged { signal.name, [&signal, nudgeAt] (int i) { return signal.input (i) + (i == nudgeAt ? 1e-12 : 0.0); } };
+            const OscillationJudge::Verdict twin = OscillationJudge::compare (record<Reference> (nudged, s, map, samples, settle).output,
+                                                                            ref.output, kRate);
+            chaotic = chaotic || ! twin.same;
+            cents = std::max (cents, std::abs (twin.cents));
+            rmsDb = std::max (rmsDb, std::abs (twin.rmsDb));
+            harmonicDb = std::max (harmonicDb, std::abs (twin.worstHarmonicDb));
+            floorDb = std::max (floorDb, twin.floorDb);
+        }
+        ASSERT_TRUE (chaotic) << v.why;
+        EXPECT_LE (std::abs (v.cents), cents) << v.why;
+        EXPECT_LE (std::abs (v.rmsDb), rmsDb) << v.why;
+        EXPECT_LE (std::abs (v.worstHarmonicDb), harmonicDb) << v.why;
+        EXPECT_LE (v.floorDb, floorDb) << v.why;
     }
 
     template <typename Model, typename Reference>
-    void expectOrdinarySignalsUnchanged (const dfl::ResonanceMap& map, int nodes)
+    void expectOrdinarySignalsToMatch (const dfl::ResonanceMap& map, int nodes)
     {
-        for (const Signal& signal : normalSignals())
-            for (const Setting& s : settings())
+        for (const Setting& s : settings())
+        {
+            const bool oscillates = selfOscillates<Reference> (s, map);
+            for (const Signal& signal : normalSignals())
             {
                 SCOPED_TRACE (testing::Message() << signal.name << ", knob " << s.knob << ", mode " << s.mode
-                                                 << (s.sweep ? ", swept" : ", at ") << (s.sweep ? 0.0 : s.cutoff));
-                const Comparison c = compare<Model, Reference> (signal, s, map, nodes, 12000);
-                EXPECT_FALSE (c.cutShort);
-                EXPECT_EQ (c.firstAllowanceDifference, -1);
-                EXPECT_EQ (c.firstDeparture, -1);
-                EXPECT_NEAR (c.meanIterations, c.referenceMeanIterations, 0.01);
+                                                 << (s.sweep ? ", swept" : ", at ") << (s.sweep ? 0.0 : s.cutoff)
+                                                 << (oscillates ? ", oscillating" : ""));
+                if (oscillates)
+                {
+                    // Half a second to settle, then one second heard.
+                    const int settle = (int) (0.5 * kRate), samples = (int) (1.5 * kRate);
+                    const Record ref = record<Reference> (signal, s, map, samples, settle);
+                    forEachKernelPath ([&] (const std::string& path) {
+                        SCOPED_TRACE (path);
+                        const Record model = record<Model> (signal, s, map, samples, settle);
+                        if (! s.sweep)
+                        {
+                            const OscillationJudge::Verdict v = OscillationJudge::compare (model.output, ref.output, kRate);
+                            if (! v.same)
+                                expectNoFurtherThanNudgedCopies<Reference> (v, signal, s, map, samples, settle, ref);
+                        }
+                        else
+                        {
+                            // A swept oscillation has no one frequency: its level is
+                            // compared, over the second and frame by frame.
+                            double sum = 0.0, refSum = 0.0;
+                            for (size_t i = 0; i < ref.output.size(); ++i)
+                            {
+                                sum += model.output[i] * model.output[i];
+                                refSum += ref.output[i] * ref.output[i];
+                            }
+                            EXPECT_NEAR (10.0 * std::log10 (sum / refSum), 0.0, OscillationJudge::kRmsDb);
+                            const std::vector<double> a = frameLevels (model.output), b = frameLevels (ref.output);
+                            for (size_t f = 0; f < a.size(); ++f)
+                                ASSERT_NEAR (a[f], b[f], OscillationJudge::kHarmonicDb) << "frame " << f;
+                        }
+                        EXPECT_LE (model.iterations, ref.iterations);
+                    });
+                    continue;
+                }
+
+                forEachKernelPath ([&] (const std::string& path) {
+                    SCOPED_TRACE (path);
+                    Driven<Model> model (s, map), lifted (s, map);
+                    lift (lifted.model);
+                    Driven<Reference> ref (s, map);
+                    long iterations = 0, refIterations = 0;
+                    int firstAllowanceDifference = -1, firstDeparture = -1;
+                    double worstOutput = 0.0, worstNode = 0.0;
+                    bool cutShort = false;
+                    for (int i = 0; i < 12000; ++i)
+                    {
+                        const double x = signal.input (i);
+                        const double y = model.step (s, i, x), yLifted = lifted.step (s, i, x), yRef = ref.step (s, i, x);
+                        iterations += model.model.lastIterations();
+                        refIterations += ref.model.lastIterations();
+                        cutShort = cutShort || model.model.lastSolveCutShort();
+
+                        bool same = bits (y) == bits (yLifted) && model.model.lastIterations() == lifted.model.lastIterations();
+                        double node = 0.0;
+                        for (int n = 0; n < nodes; ++n)
+                        {
+                            same = same && bits (model.model.nodeVoltage (n)) == bits (lifted.model.nodeVoltage (n));
+                            node = std::max (node, std::abs (model.model.nodeVoltage (n) - ref.model.nodeVoltage (n)));
+                        }
+                        worstOutput = std::max (worstOutput, std::abs (y - yRef));
+                        worstNode = std::max (worstNode, node);
+                        if (! same && firstAllowanceDifference < 0)
+                            firstAllowanceDifference = i;
+                        if (! (std::abs (y - yRef) <= 1e-6 && node <= 1e-6) && firstDeparture < 0)
+                            firstDeparture = i;
+                    }
+                    EXPECT_FALSE (cutShort);
+                    EXPECT_EQ (firstAllowanceDifference, -1);
+                    EXPECT_EQ (firstDeparture, -1) << "output within " << worstOutput << ", nodes within " << worstNode << " V";
+                    EXPECT_LE (iterations, refIterations);
+                });
             }
+        }
     }
 
     // White noise of +-10 at the model's rate, the cutoff jumping between 20 Hz
@@ -230,97 +312,106 @@ namespace
     };
 } // namespace
 
-TEST (CircuitModelReference, theWaspOnOrdinarySignalsIsUntouchedByItsAllowanceAndCloseToItsPlainCopy)
+TEST (CircuitModelReference, theWaspOnOrdinarySignalsSoundsAsItsPlainCopyWithEitherBuild)
 {
-    expectOrdinarySignalsUnchanged<dfl::WaspFilter, reference::wasp::WaspFilter> (dfl::RESONANCE_MAP_WASP, dfl::WaspFilter::kNodes);
+    expectOrdinarySignalsToMatch<dfl::WaspFilter, reference::wasp::WaspFilter> (dfl::RESONANCE_MAP_WASP, dfl::WaspFilter::kNodes);
 }
 
-TEST (CircuitModelReference, theMs20OnOrdinarySignalsIsUntouchedByItsAllowanceAndCloseToItsPlainCopy)
+TEST (CircuitModelReference, theMs20OnOrdinarySignalsSoundsAsItsPlainCopyWithEitherBuild)
 {
-    expectOrdinarySignalsUnchanged<dfl::MS20Filter, reference::ms20::MS20Filter> (dfl::RESONANCE_MAP_MS20, 6);
+    expectOrdinarySignalsToMatch<dfl::MS20Filter, reference::ms20::MS20Filter> (dfl::RESONANCE_MAP_MS20, 6);
 }
 
 TEST (CircuitModelReference, aLoudBrightInputIsHeldToTheWaspsEvaluationAllowance)
 {
-    dfl::WaspFilter model;
-    reference::wasp::WaspFilter ref;
-    const double pot = dfl::evalResonanceMap (dfl::RESONANCE_MAP_WASP, 1.0);
-    prepare (model, kRate, 1000.0, pot, 0.0);
-    prepare (ref, kRate, 1000.0, pot, 0.0);
-    LoudNoise source;
+    // This input needs about five evaluations a sample (the copy eight
+    // iterations), below the model's default allowance of eight: a tighter
+    // one shows what running it down does.
+    forEachKernelPath ([] (const std::string& path) {
+        SCOPED_TRACE (path);
+        dfl::WaspFilter model;
+        reference::wasp::WaspFilter ref;
+        model.evaluationsPerSample = 4.5;
+        const double pot = dfl::evalResonanceMap (dfl::RESONANCE_MAP_WASP, 1.0);
+        prepare (model, kRate, 1000.0, pot, 0.0);
+        prepare (ref, kRate, 1000.0, pot, 0.0);
+        LoudNoise source;
 
-    constexpr int kBlock = 1024;
-    const double bound = model.evaluationReserve + kBlock * model.evaluationsPerSample;
-    long refIterations = 0, iterations = 0, largestBlock = 0, cut = 0;
-    double peak = 0.0, refPeak = 0.0;
-    for (int block = 0; block < 60; ++block)
-    {
-        long evaluations = 0;
-        for (int i = 0; i < kBlock; ++i)
+        constexpr int kBlock = 1024;
+        const double bound = model.evaluationReserve + kBlock * model.evaluationsPerSample;
+        long refIterations = 0, iterations = 0, largestBlock = 0, cut = 0;
+        double peak = 0.0, refPeak = 0.0;
+        for (int block = 0; block < 60; ++block)
         {
-            const int n = block * kBlock + i;
-            if (n % 9 == 0)
+            long evaluations = 0;
+            for (int i = 0; i < kBlock; ++i)
             {
-                model.cutoff = ref.cutoff = source.cutoff (n);
-                model.updatePot();
-                ref.updatePot();
+                const int n = block * kBlock + i;
+                if (n % 9 == 0)
+                {
+                    model.cutoff = ref.cutoff = source.cutoff (n);
+                    model.updatePot();
+                    ref.updatePot();
+                }
+                const double x = source.next();
+                peak = std::max (peak, std::abs (model.process (x)));
+                refPeak = std::max (refPeak, std::abs (ref.process (x)));
+                evaluations += model.lastEvaluations();
+                iterations += model.lastIterations();
+                refIterations += ref.lastIterations();
+                cut += model.lastSolveCutShort() ? 1 : 0;
             }
-            const double x = source.next();
-            peak = std::max (peak, std::abs (model.process (x)));
-            refPeak = std::max (refPeak, std::abs (ref.process (x)));
-            evaluations += model.lastEvaluations();
-            iterations += model.lastIterations();
-            refIterations += ref.lastIterations();
-            cut += model.lastSolveCutShort() ? 1 : 0;
+            largestBlock = std::max (largestBlock, evaluations);
         }
-        largestBlock = std::max (largestBlock, evaluations);
-    }
-    EXPECT_LE ((double) largestBlock, bound);
-    EXPECT_GT (cut, 0);                         // the allowance did run out
-    EXPECT_LT (iterations, refIterations);      // and saved work
-    EXPECT_TRUE (std::isfinite (peak));
-    EXPECT_LT (peak, 1.25 * refPeak);           // the rationed solve keeps the level of the full one
+        EXPECT_LE ((double) largestBlock, bound);
+        EXPECT_GT (cut, 0);                         // the allowance did run out
+        EXPECT_LT (iterations, refIterations);      // and saved work
+        EXPECT_TRUE (std::isfinite (peak));
+        EXPECT_LT (peak, 1.25 * refPeak);           // the rationed solve keeps the level of the full one
+    });
 }
 
 TEST (CircuitModelReference, aTighterAllowanceBoundsTheMs20sIterationsAndKeepsItsLoopInBounds)
 {
     // No ordinary input runs the MS-20's allowance down (the 20 kHz
-    // oscillation needs about seven iterations a sample); a tighter one shows
-    // what running it down does: the work per block stays under its bound,
-    // and the oscillating loop keeps to the level of the unrationed copy.
-    // (Much tighter still, three a sample, the unconverged solves do throw
-    // the loop out of its orbit: that is why the allowance sits well above
-    // what converged solves need.)
+    // oscillation driven by noise needs about five and a half iterations a
+    // sample); a tighter one shows what running it down does: the work per
+    // block stays under its bound, and the oscillating loop keeps to the
+    // level of the unrationed copy. (Much tighter still, three a sample, the
+    // unconverged solves do throw the loop out of its orbit: that is why the
+    // allowance sits well above what converged solves need.)
     struct Case { double perSample, reserve, mode; };
-    for (const Case c : { Case { 5.0, 256.0, 0.0 }, Case { 5.0, 1024.0, 1.0 }, Case { 6.0, 256.0, 1.0 } })
+    for (const Case c : { Case { 5.0, 256.0, 0.0 }, Case { 5.0, 1024.0, 1.0 }, Case { 4.0, 256.0, 1.0 } })
     {
-        SCOPED_TRACE (testing::Message() << c.perSample << " a sample, mode " << c.mode);
-        dfl::MS20Filter model;
-        reference::ms20::MS20Filter ref;
-        model.iterationsPerSample = c.perSample;
-        model.iterationReserve = c.reserve;
-        prepare (model, kRate, 20000.0, 1.0, c.mode);
-        prepare (ref, kRate, 20000.0, 1.0, c.mode);
-        LoudNoise source;
-        constexpr int kBlock = 1024;
-        long largestBlock = 0, cut = 0;
-        double peak = 0.0, refPeak = 0.0;
-        for (int block = 0; block < 40; ++block)
-        {
-            long iterations = 0;
-            for (int i = 0; i < kBlock; ++i)
+        forEachKernelPath ([c] (const std::string& path) {
+            SCOPED_TRACE (testing::Message() << path << ", " << c.perSample << " a sample, mode " << c.mode);
+            dfl::MS20Filter model;
+            reference::ms20::MS20Filter ref;
+            model.iterationsPerSample = c.perSample;
+            model.iterationReserve = c.reserve;
+            prepare (model, kRate, 20000.0, 1.0, c.mode);
+            prepare (ref, kRate, 20000.0, 1.0, c.mode);
+            LoudNoise source;
+            constexpr int kBlock = 1024;
+            long largestBlock = 0, cut = 0;
+            double peak = 0.0, refPeak = 0.0;
+            for (int block = 0; block < 40; ++block)
             {
-                const double x = i % 2 == 0 ? 0.0 : 0.1 * source.next();
-                peak = std::max (peak, std::abs (model.process (x)));
-                refPeak = std::max (refPeak, std::abs (ref.process (x)));
-                iterations += model.lastIterations();
-                cut += model.lastSolveCutShort() ? 1 : 0;
+                long iterations = 0;
+                for (int i = 0; i < kBlock; ++i)
+                {
+                    const double x = i % 2 == 0 ? 0.0 : 0.1 * source.next();
+                    peak = std::max (peak, std::abs (model.process (x)));
+                    refPeak = std::max (refPeak, std::abs (ref.process (x)));
+                    iterations += model.lastIterations();
+                    cut += model.lastSolveCutShort() ? 1 : 0;
+                }
+                largestBlock = std::max (largestBlock, iterations);
             }
-            largestBlock = std::max (largestBlock, iterations);
-        }
-        EXPECT_LE ((double) largestBlock, c.reserve + kBlock * c.perSample);
-        EXPECT_GT (cut, 0);
-        EXPECT_TRUE (std::isfinite (peak));
-        EXPECT_LT (peak, 1.25 * refPeak);
+            EXPECT_LE ((double) largestBlock, c.reserve + kBlock * c.perSample);
+            EXPECT_GT (cut, 0);
+            EXPECT_TRUE (std::isfinite (peak));
+            EXPECT_LT (peak, 1.25 * refPeak);
+        });
     }
 }
