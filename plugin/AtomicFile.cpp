@@ -132,6 +132,16 @@ namespace
 #endif
 } // namespace
 
+bool createFolder (const juce::File& folder)
+{
+    // A level that another process made between the framework's check and its own attempt
+    // fails that attempt; the next one finds it there and goes on from it.
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts && ! folder.isDirectory(); ++attempt)
+        folder.createDirectory();
+    return folder.isDirectory();
+}
+
 bool isTemporaryOf (const juce::File& target, const juce::String& fileName)
 {
     const auto prefix = temporaryPrefix (target);

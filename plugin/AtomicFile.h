@@ -29,6 +29,10 @@ bool replace (const juce::File& target, const void* data, std::size_t size);
 // deleted. replace calls it first; the tests call it alone.
 int clearStaleTemporaries (const juce::File& target);
 
+// Makes a folder with any missing parents; folders another process makes at the same moment
+// count as made. Returns whether the folder is there.
+bool createFolder (const juce::File& folder);
+
 // Whether a file name is that of a temporary file of a replacement of target.
 bool isTemporaryOf (const juce::File& target, const juce::String& fileName);
 

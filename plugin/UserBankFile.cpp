@@ -130,7 +130,8 @@ bool write (const juce::File& target, const std::array<Slot, kSlots>& slots)
     root->setProperty ("version", 1);
     root->setProperty ("slots", entries);
 
-    target.getParentDirectory().createDirectory();
+    if (! atomicFile::createFolder (target.getParentDirectory()))
+        return false;
 
     const auto text = withCrlfLineEnds (juce::JSON::toString (juce::var (root), false).toStdString());
     return atomicFile::replace (target, text.data(), text.size());

@@ -13,8 +13,8 @@ constexpr const char* kSaveAndCheckFlag = "--user-bank-stress-child";
 // to say that it has started; its parent kills it.
 constexpr const char* kSaveForeverFlag = "--user-bank-save-forever";
 
-// For each line it reads (a file name), saves this side's bank to that file in the bank's
-// folder and writes what it then reads back from it: 'A', 'B' or '?'.
+// For each line it reads (a path under the bank's folder), saves this side's bank to that file
+// and writes what it then reads back from it: 'A', 'B' or '?', or '!' when the save failed.
 constexpr const char* kFirstSavesFlag = "--user-bank-first-saves";
 
 // Runs the child that flag names and returns its exit code.

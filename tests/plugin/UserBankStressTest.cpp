@@ -165,10 +165,11 @@ TEST (UserBankStress, twoProcessesSavingAtOnceLeaveOneSidesCompleteFile)
     UserBank::file().getParentDirectory().deleteRecursively();
 }
 
-// Two processes saving a bank file that does not exist yet at the same moment, 300 times (a new
-// file each time): each save succeeds and each reads back one side's complete bank at once.
-// A replacement that removed the file before renaming over it, because it did not exist a
-// moment earlier, left the other side a moment with no file at all.
+// Two processes saving a bank file that does not exist yet, in folders that do not exist yet,
+// at the same moment, 300 times (a new file in new folders each time): each save succeeds and
+// each reads back one side's complete bank at once. A replacement that removed the file before
+// renaming over it, because it did not exist a moment earlier, left the other side a moment
+// with no file at all; a folder the other side made first failed the save.
 TEST (UserBankStress, twoProcessesSavingAFileThatDoesNotExistYetEachFindACompleteBank)
 {
     constexpr int kRaces = 300;
@@ -198,7 +199,7 @@ TEST (UserBankStress, twoProcessesSavingAFileThatDoesNotExistYetEachFindAComplet
     {
         for (auto& child : children)
         {
-            std::fprintf (child.commands, "race %d.json\n", race);
+            std::fprintf (child.commands, "race %d/a/b/User Bank.json\n", race);
             std::fflush (child.commands);
         }
         for (auto& child : children)
@@ -217,7 +218,7 @@ TEST (UserBankStress, twoProcessesSavingAFileThatDoesNotExistYetEachFindAComplet
         ASSERT_EQ (waitpid (child.pid, &status, 0), child.pid);
         EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
     }
-    EXPECT_EQ (wrong, 0) << "of " << 2 * kRaces << " saves, " << wrong << " found no complete bank";
+    EXPECT_EQ (wrong, 0) << "of " << 2 * kRaces << " saves, " << wrong << " failed or found no complete bank";
     UserBank::file().getParentDirectory().deleteRecursively();
 }
 
