@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -566,7 +567,8 @@ TEST_P (PluginHost, stateTravelsBetweenInstancesAtDifferentSampleRates)
         render (*elsewhere, kBlockSize);
         expectSameSettings (*original, *elsewhere, rate);
 
-        const auto played = render (*elsewhere, 16 * kBlockSize, notes);
+        // A quarter of a second at every rate: long enough for a voice that swells in slowly.
+        const auto played = render (*elsewhere, (int) std::ceil (0.25 * rate / kBlockSize) * kBlockSize, notes);
         float peak = 0.0f;
         for (float x : played)
             peak = std::max (peak, std::isfinite (x) ? std::abs (x) : 2.0f);

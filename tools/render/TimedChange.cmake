@@ -1,7 +1,8 @@
 # A parameter set during the render takes effect at the block that holds its time: the
-# Moog at 800 Hz switched Off at 1 s renders as the Moog alone up to that block, and as
-# the unfiltered render from that block on (switched Off, the filter plays the input a
-# latency late, which it keeps whichever type plays).
+# Moog at 800 Hz switched Off at 1 s renders as the Moog alone up to that block, crossfades
+# to the unfiltered sound within that block (the fade lasts 5 ms, 240 samples, shorter than
+# a block), and renders as the unfiltered render from the next block on (switched Off, the
+# filter plays the input a latency late, which it keeps whichever type plays).
 #   TOOL, DIR
 set(switched ${DIR}/at-switched.wav)
 set(moog ${DIR}/at-moog.wav)
@@ -25,7 +26,7 @@ math(EXPR data "${at} / 2 + 8")
 
 set(switchBlock 47616)                     # 93 blocks of 512: the block that holds 1 s
 math(EXPR headBytes "${switchBlock} * 4")
-math(EXPR tailStart "${data} + ${switchBlock} * 4")
+math(EXPR tailStart "${data} + (${switchBlock} + 512) * 4")
 
 file(READ ${switched} a OFFSET ${data} LIMIT ${headBytes} HEX)
 file(READ ${moog} b OFFSET ${data} LIMIT ${headBytes} HEX)
