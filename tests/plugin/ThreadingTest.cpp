@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 // An audio thread renders blocks with notes while this thread does everything the
 // message thread and a host's other threads do at the same time. Run under
@@ -204,4 +205,86 @@ TEST (Threads, restoresDuringPlaybackSaveExactlyWhatTheyRestored)
     stop = true;
     audio.join();
     EXPECT_EQ (mismatches, 0);
+}
+
+// A host that chooses a program just after making the instance, while its audio thread
+// starts and the message thread's timer collects what the first blocks loaded. Whatever order
+// the first blocks, the choice and that collection meet in, the program chosen is the one
+// that plays, shows on every parameter and is saved, and nothing reports a later change of a
+// parameter away from the program's own value (a host would mark its preset as modified).
+TEST (Threads, aProgramChosenAsTheAudioThreadStartsIsTheOneThatStays)
+{
+    constexpr int kProgram = 99;
+    constexpr int kRounds = 200;
+
+    // The program chosen on a quiet instance: every parameter's value and the saved state.
+    ProcessorHarness quiet (48000.0, 64);
+    quiet.block();
+    quiet.processor.setCurrentProgram (kProgram);
+    quiet.block();
+    quiet.echo();
+    quiet.block();
+    const auto expectedState = quiet.state();
+    std::vector<float> expected;
+    for (auto* p : quiet.processor.getParameters())
+        expected.push_back (p->getValue());
+
+    // Changes a host would hear of after its choice, to values other than the program's own.
+    struct Witness : juce::AudioProcessorListener
+    {
+        explicit Witness (const std::vector<float>& programValues) : values (programValues) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (armed.load() && index < (int) values.size() && value != values[(size_t) index])
+                ++strayChanges;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        const std::vector<float>& values;
+        std::atomic<bool> armed { false };
+        std::atomic<int> strayChanges { 0 };
+    };
+
+    int wrongRounds = 0;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        ProcessorHarness h (48000.0, 64);
+        Witness witness (expected);
+        h.processor.addListener (&witness);
+
+        std::atomic<bool> stop { false };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+            while (! stop.load())
+                h.processor.processBlock (buffer, midi);
+        });
+
+        // The choice lands anywhere from before the first block to a few blocks in.
+        std::this_thread::sleep_for (std::chrono::microseconds ((round % 20) * 40));
+        h.processor.setCurrentProgram (kProgram);
+        witness.armed = true;
+        for (int i = 0; i < 10; ++i)
+        {
+            h.echo();
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+        stop = true;
+        audio.join();
+        h.block();
+        h.echo();
+        h.processor.removeListener (&witness);
+
+        std::vector<float> values;
+        for (auto* p : h.processor.getParameters())
+            values.push_back (p->getValue());
+        const bool right = h.processor.getCurrentProgram() == kProgram && values == expected
+                           && h.state() == expectedState && witness.strayChanges.load() == 0;
+        if (! right && ++wrongRounds <= 3)
+            ADD_FAILURE() << "round " << round << ": program " << h.processor.getCurrentProgram()
+                          << ", stray changes " << witness.strayChanges.load()
+                          << (values == expected ? "" : ", parameters differ")
+                          << (h.state() == expectedState ? "" : ", state differs");
+    }
+    EXPECT_EQ (wrongRounds, 0) << "of " << kRounds << " rounds";
 }
