@@ -18,8 +18,10 @@ appdata=$(windows cmd /c echo %APPDATA%)
 where=$(windows "$windows_bank" where)
 [[ "$where" == "$appdata\\Application Support\\Hollowmere\\Corvane\\User Bank.json" ]] \
     || fail "the bank is at \"$where\", not in %APPDATA% (\"$appdata\")"
-bank=$(realpath -m "$(windows winepath -u "$where")")
-[[ "$bank" == "$prefix/drive_c/"* ]] || fail "the bank's Unix path \"$bank\" is outside the Wine prefix"
+# The prefix's drive_c is C: (read directly: a winepath run once printed nothing here).
+[[ "$where" == 'C:\'* ]] || fail "the bank \"$where\" is not on drive C:"
+rest=${where#C:\\}
+bank="$prefix/drive_c/${rest//\\//}"
 echo "the USER bank: $where"
 rm -rf "$(dirname "$bank")"
 trap 'rm -rf "$(dirname "$bank")"' EXIT
