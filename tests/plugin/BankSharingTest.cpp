@@ -236,7 +236,7 @@ TEST (BankSharing, droppingAVoiceLineFilePastesIt)
 TEST (BankSharing, theImportQuestionSitsInTheEditorWithImportAndCancel)
 {
     if (! testDisplay::available())
-        GTEST_SKIP() << "no display to put windows on";
+        FAIL() << "no display to put windows on (scripts/test.sh runs the tests under xvfb-run)";
 
     const FreshHome home;
     ProcessorHarness h;

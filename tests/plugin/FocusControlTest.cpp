@@ -172,7 +172,7 @@ TEST_F (FocusTest, theArrowsMoveTheVoiceChartsSelection)
 TEST_F (FocusTest, aFocusedControlShowsARing)
 {
     if (! testDisplay::available())
-        GTEST_SKIP() << "no display to put windows on";
+        FAIL() << "no display to put windows on (scripts/test.sh runs the tests under xvfb-run)";
     auto& cutoff = control ("Cutoff");
     const auto before = snapshot (content);
 

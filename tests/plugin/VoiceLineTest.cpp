@@ -222,7 +222,7 @@ TEST (VoiceSharing, theChartExplainsARefusedPasteAndPlaysAGoodOne)
 TEST (VoiceSharing, theRefusalMessageSitsInTheEditorWithOneButton)
 {
     if (! testDisplay::available())
-        GTEST_SKIP() << "no display to put windows on";
+        FAIL() << "no display to put windows on (scripts/test.sh runs the tests under xvfb-run)";
 
     ProcessorHarness h;
     PluginEditor editor (h.processor);
