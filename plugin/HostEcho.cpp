@@ -1,11 +1,16 @@
 #include "HostEcho.h"
 
+#include <algorithm>
+
 static_assert (std::atomic<std::uint64_t>::is_always_lock_free, "the audio thread posts without locking");
 
 HostEcho::HostEcho()
 {
     for (auto& slot : slots)
         slot.store (kEmpty);
+    for (auto& ticket : shownTicket)
+        ticket.store (kNoTicket);
+    awaitedTicket.fill (kNoTicket);
 }
 
 std::uint32_t HostEcho::supersede()
@@ -13,11 +18,36 @@ std::uint32_t HostEcho::supersede()
     return latest.fetch_add (1) + 1;
 }
 
+void HostEcho::adopt (std::uint32_t g)
+{
+    posting = g;
+    awaitedTicket.fill (kNoTicket);
+}
+
 void HostEcho::post (int slot, int value)
 {
-    if (slot < 0 || slot >= count || value < 0)
+    if (slot < 0 || slot >= count || value < 0 || value >= 0xFFFF)
         return;
-    slots[(size_t) slot].store (((std::uint64_t) posting << 32) | (std::uint32_t) value);
+
+    const auto ticket = nextTicket;
+    nextTicket = (nextTicket + 1) & kFieldMask;
+    awaitedTicket[(size_t) slot] = ticket;
+    awaitedSamples[(size_t) slot] = 0;
+    slots[(size_t) slot].store (((std::uint64_t) (posting & kFieldMask) << 40) | ((std::uint64_t) ticket << 16)
+                                | (std::uint64_t) value);
+}
+
+void HostEcho::checkShown (int blockSamples, int patience)
+{
+    for (size_t slot = 0; slot < (size_t) count; ++slot)
+    {
+        if (awaitedTicket[slot] == kNoTicket)
+            continue;
+        const bool shown = shownTicket[slot].load (std::memory_order_acquire) == awaitedTicket[slot];
+        awaitedSamples[slot] = std::min (awaitedSamples[slot], patience) + blockSamples;
+        if (shown || awaitedSamples[slot] > patience)
+            awaitedTicket[slot] = kNoTicket;
+    }
 }
 
 std::array<int, HostEcho::count> HostEcho::valuesOf (int n, const pss::VoiceRecord& voice, pss::SwitchWord switches)

@@ -18,6 +18,13 @@
 // land on top of the new values: each handoff starts a new generation, the
 // audio thread tags what it posts with the generation it last took, and the
 // collector drops values of any other generation.
+//
+// The collector takes a slot's value and then sets the parameter; the audio
+// thread may post the next voice's value in between. The parameter then shows
+// the earlier voice's value for a while, and the audio thread must not take it
+// for an edit of the voice it now plays: until the collector has shown the
+// last value posted to a slot, the slot is awaited, and whatever its parameter
+// shows is no change of the musician's (the awaited value will overwrite it).
 class HostEcho
 {
 public:
@@ -44,33 +51,57 @@ public:
     // generation, which the handoff carries to the audio thread.
     std::uint32_t supersede();
 
-    // Audio thread, when it takes a handoff: what it posts from now on belongs to generation g.
-    void adopt (std::uint32_t g) { posting = g; }
+    // Audio thread, when it takes a handoff: what it posts from now on belongs to generation g,
+    // and nothing posted before is awaited any more.
+    void adopt (std::uint32_t g);
 
-    // Audio thread: value (0 or more) to be shown on the slot's parameter.
+    // Audio thread: value (0 to 65534) to be shown on the slot's parameter.
     void post (int slot, int value);
+
+    // Audio thread, once per block before it reads the parameters, with the block's length:
+    // notes which slots have had their last posted value shown since. A slot shown before
+    // this call has its parameter showing that value (or a later change) to any read after
+    // it. A slot awaited for longer than `patience` samples is given up on: a host can play
+    // on while its message thread is held up (some offline bounces do), and the musician's
+    // changes must not wait for ever.
+    void checkShown (int blockSamples, int patience);
+
+    // Audio thread: whether the slot's last posted value was not yet shown at checkShown.
+    bool awaited (int slot) const { return awaitedTicket[(size_t) slot] != kNoTicket; }
 
     // Message thread: empties every slot and calls show (slot, value) for the
     // values of the current generation, in slot order.
     template <typename Show>
     void collect (Show&& show)
     {
-        const auto current = latest.load();
+        const auto current = latest.load() & kFieldMask;
         for (int slot = 0; slot < count; ++slot)
         {
             const auto entry = slots[(size_t) slot].exchange (kEmpty);
-            if (entry != kEmpty && generationOf (entry) == current)
-                show (slot, valueOf (entry));
+            if (entry == kEmpty || generationOf (entry) != current)
+                continue;
+            show (slot, valueOf (entry));
+            shownTicket[(size_t) slot].store (ticketOf (entry), std::memory_order_release);
         }
     }
 
 private:
+    // An entry packs a generation and a ticket (the low 24 bits of each) with a 16-bit value.
     static constexpr std::uint64_t kEmpty = ~std::uint64_t { 0 };
+    static constexpr std::uint32_t kFieldMask = 0xFFFFFF;
+    static constexpr std::uint32_t kNoTicket = ~std::uint32_t { 0 };
 
-    static std::uint32_t generationOf (std::uint64_t entry) { return (std::uint32_t) (entry >> 32); }
-    static int valueOf (std::uint64_t entry) { return (int) (std::uint32_t) entry; }
+    static std::uint32_t generationOf (std::uint64_t entry) { return (std::uint32_t) (entry >> 40) & kFieldMask; }
+    static std::uint32_t ticketOf (std::uint64_t entry) { return (std::uint32_t) (entry >> 16) & kFieldMask; }
+    static int valueOf (std::uint64_t entry) { return (int) (entry & 0xFFFF); }
 
     std::array<std::atomic<std::uint64_t>, count> slots;
+    std::array<std::atomic<std::uint32_t>, count> shownTicket; // the ticket of each slot's last shown value
     std::atomic<std::uint32_t> latest { 0 };
-    std::uint32_t posting = 0; // audio thread
+
+    // Audio thread only.
+    std::uint32_t posting = 0;
+    std::uint32_t nextTicket = 0;
+    std::array<std::uint32_t, count> awaitedTicket;
+    std::array<int, count> awaitedSamples {}; // since the post
 };

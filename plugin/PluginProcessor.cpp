@@ -78,6 +78,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     engine.reset();
     vintageFilter.prepare (sampleRate, samplesPerBlock);
     setLatencySamples ((int) engine.latencySamples() + vintageFilter.latencySamples());
+    echoPatience = (int) (sampleRate * kEchoPeriodsAwaited / kEchoHz);
 
     values.update();
     outputGain.reset (sampleRate, 0.02);
@@ -93,6 +94,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     // the restored ones, or changes made since.
     HandedSound handed;
     const bool restored = takeHandoff (handed);
+    outgoing.checkShown (n, echoPatience);
     values.update();
     if (restored)
         applyHandedSound (handed);
@@ -209,6 +211,10 @@ void PluginProcessor::applyPanelEdits (bool& voiceChanged)
 {
     for (size_t i = 0; i < panelParameters.size(); ++i)
     {
+        // Until the loaded voice's value is shown, the parameter shows an earlier one.
+        if (outgoing.awaited (HostEcho::panelFirst + (int) i))
+            continue;
+
         const int value = values.integer (*panelParameters[i]);
         if (value == seenPanel[i])
             continue;
@@ -263,12 +269,19 @@ void PluginProcessor::applySwitches()
         apply (value);
     };
 
+    // A switch a loaded voice sets waits, like a panel value, until the voice's value is shown.
+    auto onVoiceSwitchChange = [&] (Applied which, HostEcho::Slot slot, const juce::RangedAudioParameter& parameter, auto&& apply)
+    {
+        if (! outgoing.awaited (slot))
+            onChange (which, parameter, apply);
+    };
+
     auto& fw = engine.firmware;
-    onChange (appliedVibrato, *vibratoParameter, [&] (int v) { fw.setVibrato (v != 0); });
-    onChange (appliedSustain, *sustainParameter, [&] (int v) { fw.setSustain (v != 0); });
-    onChange (appliedReverb, *reverbParameter, [&] (int v) { fw.setReverb (v != 0); });
-    onChange (appliedPortamento, *portamentoParameter, [&] (int v) { fw.setPortamento (v != 0); });
-    onChange (appliedSub, *subParameter, [&] (int v) { engine.subOctave = v; });
+    onVoiceSwitchChange (appliedVibrato, HostEcho::vibrato, *vibratoParameter, [&] (int v) { fw.setVibrato (v != 0); });
+    onVoiceSwitchChange (appliedSustain, HostEcho::sustain, *sustainParameter, [&] (int v) { fw.setSustain (v != 0); });
+    onVoiceSwitchChange (appliedReverb, HostEcho::reverb, *reverbParameter, [&] (int v) { fw.setReverb (v != 0); });
+    onVoiceSwitchChange (appliedPortamento, HostEcho::portamento, *portamentoParameter, [&] (int v) { fw.setPortamento (v != 0); });
+    onVoiceSwitchChange (appliedSub, HostEcho::sub, *subParameter, [&] (int v) { engine.subOctave = v; });
     engine.subLevel = juce::Decibels::decibelsToGain (values.real (*subLevelParameter));
     onChange (appliedBendRange, *bendRangeParameter, [&] (int v) { fw.setBendRange (v); });
     onChange (appliedTuning, *tuningParameter, [&] (int v) { fw.setTuning (v); });

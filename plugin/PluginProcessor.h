@@ -119,6 +119,7 @@ private:
     static constexpr float kEngineGain = 4.4668365f; // +13 dB
 
     static constexpr int kEchoHz = 50;
+    static constexpr int kEchoPeriodsAwaited = 5; // how long a loaded voice's echo is waited for
 
     void timerCallback() override { handleAsyncUpdate(); }
 
@@ -173,6 +174,7 @@ private:
     std::array<int, panel::count> seenPanel;  // last integer value seen of each panel parameter
     std::array<int, appliedCount> lastApplied; // last value handed to the firmware or engine
     HostEcho outgoing;
+    int echoPatience = 4800; // samples a loaded voice's echo is waited for: kEchoPeriodsAwaited timer periods
     juce::CriticalSection echoLock;  // orders collecting the echo against a handoff that supersedes it
 
     juce::SpinLock stateLock;        // guards the handoff, stateVoice, stateVoicePending, voiceSnapshot and taking voiceEdits

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <vector>
 
 // A processor driven the way a host drives it: prepared, fed MIDI, rendered block by block.
@@ -98,6 +99,17 @@ struct ProcessorProbe
 
     // The voice the firmware plays.
     static const pss::VoiceRecord& playedVoice (const PluginProcessor& p) { return p.engine.firmware.currentVoice(); }
+
+    // The host parameter that shows an echo slot.
+    static juce::RangedAudioParameter& echoTarget (PluginProcessor& p, int slot) { return p.echoTarget (slot); }
+
+    // The switches in force: vibrato, sustain, reverb, portamento and the sub octave, in the
+    // order of the host parameters that show them.
+    static std::array<int, 5> playedSwitches (const PluginProcessor& p)
+    {
+        const auto& fw = p.engine.firmware;
+        return { fw.vibrato(), fw.sustain(), fw.reverb(), fw.portamento(), p.engine.subOctave };
+    }
 };
 
 // The voice a saved state holds (its "editBuffer"); zeros when it holds none.

@@ -1,7 +1,9 @@
 #include "FactoryBank.h"
+#include "HostEcho.h"
 #include "OpuChip.h"
 #include "ProcessorHarness.h"
 #include "TechnoBank.h"
+#include "VoiceBanks.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,82 @@ TEST (Processor, programChangeIsNotUndoneBeforeTheHostParameterFollows)
     h.block();
     EXPECT_EQ ((int) h.get ("voice"), 41);
     EXPECT_EQ (h.processor.editBufferVoice(), pss::rom::kPresets[41]);
+}
+
+// The message thread shows a loaded voice's values on the host parameters a moment later, and
+// the audio thread may load the next voice before it does: the parameters can then take the
+// earlier voice's values while the new one plays (an echo collected just before the load). Until
+// the new voice's own echo has been shown, a value on those parameters is not the musician's edit;
+// the echo overwrites it, and the new voice and its switches must not take it meanwhile.
+TEST (Processor, anEchoOfTheVoiceBeforeAProgramChangeLeavesTheNewVoiceAlone)
+{
+    struct Case { int startVoice; int first; int second; };
+    const Case cases[] = {
+        { 3, 41, 10 },   // FACTORY: the panel values
+        { 117, 8, 33 },  // TECHNO: the panel values and the switches
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.startVoice);
+        ProcessorHarness h;
+        h.set ("voice", (float) c.startVoice);
+        h.block();
+        h.echo();
+        const int bank = c.startVoice / 100 * 100;
+        h.block (midiAt (programChange (c.first)));
+        h.block (midiAt (programChange (c.second)));
+        const auto secondVoice = ProcessorProbe::playedVoice (h.processor);
+        const auto secondSwitches = ProcessorProbe::playedSwitches (h.processor);
+
+        const auto first = voiceBanks::stored (bank + c.first, h.processor.userBank);
+        const auto echoed = HostEcho::valuesOf (bank + c.first, first.record, first.switches);
+        ASSERT_NE (first.record, secondVoice);
+        for (int slot = HostEcho::panelFirst; slot < HostEcho::count; ++slot)
+        {
+            auto& parameter = ProcessorProbe::echoTarget (h.processor, slot);
+            parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) echoed[(size_t) slot]));
+        }
+        h.block();
+        EXPECT_EQ (ProcessorProbe::playedVoice (h.processor), secondVoice);
+        EXPECT_EQ (ProcessorProbe::playedSwitches (h.processor), secondSwitches);
+
+        h.echo();
+        h.block();
+        EXPECT_EQ (ProcessorProbe::playedVoice (h.processor), secondVoice);
+        EXPECT_EQ (ProcessorProbe::playedSwitches (h.processor), secondSwitches);
+        EXPECT_EQ (h.processor.editBufferVoice(), secondVoice);
+        const auto shown = HostEcho::valuesOf (bank + c.second, secondVoice, voiceBanks::stored (bank + c.second, h.processor.userBank).switches);
+        for (int slot = HostEcho::panelFirst; slot < HostEcho::count; ++slot)
+        {
+            const auto& parameter = ProcessorProbe::echoTarget (h.processor, slot);
+            EXPECT_EQ ((int) parameter.convertFrom0to1 (parameter.getValue()), shown[(size_t) slot]) << parameter.paramID;
+        }
+    }
+}
+
+// A host may play on while its message thread is held up, and no echo comes: a change made then
+// still reaches the voice, a tenth of a second after the voice was loaded.
+TEST (Processor, aChangeWhileTheEchoIsHeldUpReachesTheVoiceATenthOfASecondLater)
+{
+    ProcessorHarness h (48000.0, 480);
+    h.set ("voice", 3);
+    h.block();
+    h.echo();
+    h.block (midiAt (programChange (41)));
+    h.set ("totalLevel", 12);
+    h.set ("reverb", 1);
+    const int level = [] (const pss::VoiceRecord& v) { return panel::read (v, panel::totalLevel); } (pss::rom::kPresets[41]);
+    ASSERT_NE (level, 12);
+
+    for (int block = 0; block < 9; ++block)
+        h.block();
+    EXPECT_EQ (panel::read (ProcessorProbe::playedVoice (h.processor), panel::totalLevel), level);
+    EXPECT_EQ (ProcessorProbe::playedSwitches (h.processor)[2], 0);
+
+    h.block();
+    h.block();
+    EXPECT_EQ (panel::read (ProcessorProbe::playedVoice (h.processor), panel::totalLevel), 12);
+    EXPECT_EQ (ProcessorProbe::playedSwitches (h.processor)[2], 1);
 }
 
 TEST (Processor, loadingAVoiceSetsItsSwitchesAndTheHostFollows)
