@@ -1,5 +1,6 @@
 #include "Firmware.h"
 
+#include "ChipPitch.h"
 #include "FactoryBank.h"
 #include "RomTables.h"
 
@@ -157,37 +158,11 @@ void Firmware::writePitch (int c)
     if (s.note < 0)
         return;
 
-    const int p = tuning + s.pitch + bendOffset;
-    const int q = std::clamp (p, 0, 4095);
-    const int octave = q / 384;
-    const int step = q - 384 * octave;
-
-    int block, fnum;
-    if (p <= 383)
-    {
-        block = 0;
-        fnum = rom::kFnumTable[std::size_t (step)] >> 1;
-    }
-    else if (p < 3456)
-    {
-        block = octave - 1;
-        fnum = rom::kFnumTable[std::size_t (step)];
-    }
-    else if (p < 3744)
-    {
-        block = 7;
-        fnum = rom::kFnumTable[std::size_t (step)] << 1;
-    }
-    else
-    {
-        block = 7;
-        fnum = 8054; // the fnum of p = 3744; keeps fnum within 13 bits
-    }
-
+    const ChipPitch r = ChipPitch::ofSteps (tuning + s.pitch + bendOffset);
     const int k = pairOf (c), b = selectBit (c);
-    write (0x28 + k, b | ((fnum >> 6) & 0x1F));
-    write (0x30 + k, b | (fnum & 0x3F));
-    write (0x38 + k, b | ((fnum >> 6) & 0x60) | (block << 2));
+    write (0x28 + k, b | ((r.fnum >> 6) & 0x1F));
+    write (0x30 + k, b | (r.fnum & 0x3F));
+    write (0x38 + k, b | ((r.fnum >> 6) & 0x60) | (r.block << 2));
 }
 
 int Firmware::allocate() const
