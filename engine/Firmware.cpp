@@ -158,7 +158,9 @@ void Firmware::writePitch (int c)
     if (s.note < 0)
         return;
 
-    const ChipPitch r = ChipPitch::ofSteps (tuning + s.pitch + bendOffset);
+    const int p = tuning + s.pitch + bendOffset;
+    const ChipPitch r = s.pitchFraction == 0 ? ChipPitch::ofSteps (p)
+                                             : ChipPitch::ofFinePitch (std::int64_t (p) * ChipPitch::kFineStep + s.pitchFraction);
     const int k = pairOf (c), b = selectBit (c);
     write (0x28 + k, b | ((r.fnum >> 6) & 0x1F));
     write (0x30 + k, b | (r.fnum & 0x3F));
@@ -188,6 +190,18 @@ void Firmware::noteOn (int note, int velocity)
         return;
     }
 
+    // A tuned key's fine pitch, split into whole steps and the rest of a step.
+    int pitch = note * 32, fraction = 0;
+    if (tuningTable)
+    {
+        const TuningTable::Key& key = tuningTable->key (note);
+        if (!key.mapped)
+            return;
+        const std::int64_t whole = (key.pitch + ChipPitch::kFineStep / 2) >> ChipPitch::kFineBits;
+        pitch = int (whole);
+        fraction = int (key.pitch - whole * ChipPitch::kFineStep);
+    }
+
     const int c = allocate();
     Slot& s = slots[std::size_t (c)];
     const int k = pairOf (c);
@@ -201,9 +215,10 @@ void Firmware::noteOn (int note, int velocity)
 
     s.note = note;
     s.velocity = velocity;
-    s.targetPitch = note * 32;
-    s.pitch = (portamentoOn && lastPitch >= 0) ? lastPitch : note * 32;
-    lastPitch = note * 32;
+    s.targetPitch = pitch;
+    s.pitchFraction = fraction;
+    s.pitch = (portamentoOn && lastPitch >= 0) ? lastPitch : pitch;
+    lastPitch = pitch;
 
     s.held = true;
     ++stampCounter;

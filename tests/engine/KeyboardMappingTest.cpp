@@ -1,5 +1,7 @@
 #include "KeyboardMapping.h"
 
+#include "TuningFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,39 +13,10 @@ namespace
 using pss::KeyboardMapping;
 using pss::ScalaReader;
 
-// Seven degrees on the white keys, A above middle C at 440 Hz.
-const char* const kWhiteKeys = R"(! white.kbm
-! Map size
-12
-! First and last MIDI note
-12
-100
-! Middle note (degree 0 of the first pattern)
-60
-! Reference note and its frequency
-69
-440.0
-! Octave degree
-7
-! Mapping
-0
-x
-1
-x
-2
-3
-x
-4
-x
-5
-x
-6
-)";
-
 TEST (KeyboardMapping, aPatternRepeatsFromTheMiddleNoteOneFormalOctaveUp)
 {
     ScalaReader::Error error;
-    const auto mapping = KeyboardMapping::parse (kWhiteKeys, error);
+    const auto mapping = KeyboardMapping::parse (tuningfixtures::kWhiteKeysKbm, error);
     ASSERT_TRUE (mapping.has_value()) << error.message();
     EXPECT_EQ (mapping->size(), 12);
     EXPECT_EQ (mapping->referenceNote(), 69);
@@ -63,13 +36,21 @@ TEST (KeyboardMapping, aPatternRepeatsFromTheMiddleNoteOneFormalOctaveUp)
             EXPECT_EQ (position->repeats, k.repeats) << k.note;
         }
     }
-    // The key range limits what sounds, not where a key sits.
-    EXPECT_FALSE (mapping->plays (0));
-    EXPECT_FALSE (mapping->plays (11));
-    EXPECT_TRUE (mapping->plays (12));
-    EXPECT_TRUE (mapping->plays (100));
-    EXPECT_FALSE (mapping->plays (101));
     EXPECT_FALSE (mapping->plays (61));
+}
+
+TEST (KeyboardMapping, theKeyRangeLimitsWhatSoundsNotWhereAKeySits)
+{
+    ScalaReader::Error error;
+    const auto mapping = KeyboardMapping::parse ("1\n12\n100\n60\n60\n261.6\n1\n0\n", error);
+    ASSERT_TRUE (mapping.has_value()) << error.message();
+    for (int note : { 0, 11, 101, 127 })
+    {
+        EXPECT_FALSE (mapping->plays (note)) << note;
+        EXPECT_EQ (mapping->positionOf (note)->repeats, note - 60) << note;
+    }
+    for (int note : { 12, 60, 100 })
+        EXPECT_TRUE (mapping->plays (note)) << note;
 }
 
 TEST (KeyboardMapping, sizeZeroMapsOneDegreePerKeyAndLeftOutEntriesAreUnmapped)
