@@ -1,5 +1,6 @@
 #include "ScalaReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 

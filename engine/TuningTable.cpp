@@ -1,6 +1,8 @@
 #include "TuningTable.h"
 
 #include "ChipPitch.h"
+#include "KeyboardMapping.h"
+#include "Scale.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "KeyboardMapping.h"
-#include "Scale.h"
-
 #include <array>
 #include <cstdint>
 
 namespace pss
 {
+
+class KeyboardMapping;
+class Scale;
 
 // The pitch of every MIDI key under a tuning, ready for the firmware: the
 // frequency the key should sound at and the same as a fine pitch (ChipPitch),

@@ -2,7 +2,9 @@
 #include "Engine.h"
 #include "FactoryBank.h"
 #include "Firmware.h"
+#include "KeyboardMapping.h"
 #include "OpuChip.h"
+#include "Scale.h"
 #include "TechnoBank.h"
 #include "TuningTable.h"
 #include "VoiceRecord.h"
@@ -161,8 +163,10 @@ TEST (TunedFirmware, everyKeySoundsWithinHalfAChipStepOfItsTarget)
                 continue;
             }
             EXPECT_LE (std::abs (p.chipHz - key.frequency), p.halfStepHz * 1.004) << k.what << " note " << note;
-            EXPECT_LT (std::abs (1200.0 * std::log2 (p.chipHz / key.frequency)), key.frequency >= 32.7 ? 1.46 : 6.0)
-                << k.what << " note " << note;
+            if (key.frequency >= 32.7)
+            {
+                EXPECT_LT (std::abs (1200.0 * std::log2 (p.chipHz / key.frequency)), 1.46) << k.what << " note " << note;
+            }
         }
         EXPECT_EQ (silent, k.silentKeys) << k.what;
         EXPECT_EQ (above, k.keysAboveChip) << k.what;

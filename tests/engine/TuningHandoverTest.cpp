@@ -1,4 +1,6 @@
 #include "Engine.h"
+#include "KeyboardMapping.h"
+#include "Scale.h"
 #include "TuningHandover.h"
 #include "TuningTable.h"
 
@@ -89,11 +91,19 @@ TEST (TuningHandover, aTuningPublishedWhileTheAudioThreadTakesOneIsNeverTorn)
 
 TEST (TuningHandover, takingATuningAndPlayingTunedNotesAllocateNothing)
 {
-    ASSERT_TRUE (allocationCounter::available());
+    if (!allocationCounter::available())
+        GTEST_SKIP() << "allocation counting is off under sanitizers";
+    {
+        // The counter sees what this program allocates.
+        const allocationCounter::ScopedCount probe;
+        std::string text (100, 'a');
+        ASSERT_EQ (probe.count(), 1u) << text;
+    }
+
     Engine engine;
     engine.prepare (48000.0);
     TuningHandover handover;
-    handover.publish (TuningTable::twelveToneEqual());
+    handover.publish (tableWithMiddleCAt (300)); // between the ROM's steps
     std::vector<float> out (480);
 
     const allocationCounter::ScopedCount count;

@@ -1,3 +1,5 @@
+#include "KeyboardMapping.h"
+#include "Scale.h"
 #include "TuningTable.h"
 
 #include "TuningFixtures.h"
