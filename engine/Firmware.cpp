@@ -52,7 +52,7 @@ void Firmware::reset()
 {
     slots.fill (Slot {});
     stampCounter = 0;
-    lastPitch = -1;
+    lastPitch = kNoPitch;
 
     for (int k = 0; k < kChannels / 2; ++k)
         write (kKeyOnRegister, k);
@@ -217,7 +217,7 @@ void Firmware::noteOn (int note, int velocity)
     s.velocity = velocity;
     s.targetPitch = pitch;
     s.pitchFraction = fraction;
-    s.pitch = (portamentoOn && lastPitch >= 0) ? lastPitch : pitch;
+    s.pitch = (portamentoOn && lastPitch != kNoPitch) ? lastPitch : pitch;
     lastPitch = pitch;
 
     s.held = true;

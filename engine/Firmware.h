@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace pss
@@ -143,7 +144,8 @@ private:
     bool sustainPedal = false;
     bool reverbOn = false;
     bool portamentoOn = false;
-    int lastPitch = -1;             // 1/32 semitone of the last note-on; -1 = none
+    static constexpr int kNoPitch = std::numeric_limits<int>::min(); // tuned pitches may lie below note 0
+    int lastPitch = kNoPitch;       // 1/32 semitone of the last note-on
     int bendOffset = 0;             // 1/32 semitone
     int bendValue = 0;              // -64 ... +64
     int bendRange = 12;             // semitones, 0 ... 12

@@ -226,6 +226,24 @@ TEST (TunedFirmware, bendGlideAndMasterTuningMoveATunedNoteAsTheyMoveAnyNote)
     EXPECT_EQ (glide.chip.voiceState (0).frequency, settled);
 }
 
+TEST (TunedFirmware, portamentoGlidesFromATunedNoteBelowMidiNoteZero)
+{
+    // Middle C at 30 Hz puts note 36 at 7.5 Hz, below the keyboard's note 0 (8.18 Hz).
+    ScalaReader::Error error;
+    const auto mapping = KeyboardMapping::parse ("0\n0\n127\n60\n60\n30.0\n0\n", error);
+    ASSERT_TRUE (mapping.has_value()) << error.message();
+    const TuningTable table = TuningTable::build (*Scale::parse (tuningfixtures::kTwelveToneScl, error), *mapping);
+
+    Rig rig;
+    rig.fw.setTuningTable (table);
+    rig.fw.setPortamento (true);
+    rig.fw.noteOn (36, 100);
+    EXPECT_LT (rig.fw.slot (0).pitch, 0);
+    rig.fw.noteOn (60, 100);
+    EXPECT_EQ (rig.fw.slot (1).pitch, rig.fw.slot (0).targetPitch);
+    EXPECT_NE (rig.fw.slot (1).pitch, rig.fw.slot (1).targetPitch);
+}
+
 TEST (TunedFirmware, aTableTunesTheNotesStartedAfterItAndClearingItRestoresTheKeyboardsPitch)
 {
     Rig rig;
