@@ -90,8 +90,10 @@ ChipPitch ChipPitch::ofFinePitch (std::int64_t fine)
 
 std::int64_t ChipPitch::finePitchOf (double hz)
 {
-    const double fine = std::log2 (hz / pitchZeroHz()) * kStepsPerOctave * double (kFineStep);
     const double limit = double (kOctaveAboveHighest) * kStepsPerOctave * double (kFineStep);
+    if (!(hz > 0.0)) // 0, negative or NaN: as low as it goes
+        return std::int64_t (-limit);
+    const double fine = std::log2 (hz / pitchZeroHz()) * kStepsPerOctave * double (kFineStep);
     return std::int64_t (std::llround (std::clamp (fine, -limit, limit)));
 }
 

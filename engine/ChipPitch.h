@@ -39,7 +39,8 @@ struct ChipPitch
     // than four octaves below note 0 or above note 168 are held there.
     static ChipPitch ofFinePitch (std::int64_t fine);
 
-    // The fine pitch nearest a frequency in Hz (> 0); not for the audio thread.
+    // The fine pitch nearest a frequency in Hz, held within 14 octaves of
+    // note 0 (so anything not above 0 Hz is the lowest); not for the audio thread.
     static std::int64_t finePitchOf (double hz);
 
     bool operator== (const ChipPitch&) const = default;

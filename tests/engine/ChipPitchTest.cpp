@@ -88,6 +88,12 @@ TEST (ChipPitch, FinePitchOfAFrequencyInvertsTheRule)
     const double halfUnitCents = 0.5 / kFinePerOctave * 1200.0;
     EXPECT_NEAR (cents, 1200.0 * std::log2 (440.0 / (ChipPitch::pitchZeroHz() * std::exp2 (69 / 12.0))), halfUnitCents);
     EXPECT_NEAR (cents, -0.16, 0.01);
+
+    // Nothing above 0 Hz (or not a number at all) is as low as it goes.
+    const std::int64_t lowest = ChipPitch::finePitchOf (1e-300);
+    for (double hz : { 0.0, -440.0, std::nan ("") })
+        EXPECT_EQ (ChipPitch::finePitchOf (hz), lowest) << hz;
+    EXPECT_EQ (ChipPitch::finePitchOf (1e300), -lowest);
 }
 
 } // namespace
