@@ -1,6 +1,9 @@
 #include "FactoryBank.h"
 #include "Firmware.h"
+#include "KeyboardMapping.h"
 #include "OpuChip.h"
+#include "Scale.h"
+#include "TuningTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,6 +76,30 @@ void BM_FirmwareNoteOnOff (benchmark::State& state)
     state.SetItemsProcessed (state.iterations());
 }
 BENCHMARK (BM_FirmwareNoteOnOff);
+
+// A pitch-bend move with twelve notes held: every channel's pitch registers
+// rewritten. Arg 1 plays the notes in 19-tone equal temperament, whose pitches
+// lie between the ROM's steps and take the finer rule instead of the table.
+void BM_FirmwareBendWithTwelveNotes (benchmark::State& state)
+{
+    pss::OpuChip chip;
+    pss::Firmware firmware (chip);
+    if (state.range (0) != 0)
+    {
+        pss::ScalaReader::Error error;
+        const auto scale = pss::Scale::parse ("19 equal\n1\n63.157895\n", error);
+        firmware.setTuningTable (pss::TuningTable::build (*scale, pss::KeyboardMapping::standard()));
+    }
+    holdTwelveNotes (firmware);
+    int bend = 0;
+    for (auto _ : state)
+    {
+        firmware.setPitchBend (bend);
+        bend = (bend + 128) & 16383;
+    }
+    state.SetItemsProcessed (state.iterations());
+}
+BENCHMARK (BM_FirmwareBendWithTwelveNotes)->Arg (0)->Arg (1);
 
 // A voice change with twelve notes held: every channel's registers rewritten
 // from the record, alternating between two FACTORY voices.

@@ -1,5 +1,6 @@
 #include "Firmware.h"
 
+#include "ChipPitch.h"
 #include "FactoryBank.h"
 #include "RomTables.h"
 
@@ -51,7 +52,7 @@ void Firmware::reset()
 {
     slots.fill (Slot {});
     stampCounter = 0;
-    lastPitch = -1;
+    lastPitch = kNoPitch;
 
     for (int k = 0; k < kChannels / 2; ++k)
         write (kKeyOnRegister, k);
@@ -158,36 +159,12 @@ void Firmware::writePitch (int c)
         return;
 
     const int p = tuning + s.pitch + bendOffset;
-    const int q = std::clamp (p, 0, 4095);
-    const int octave = q / 384;
-    const int step = q - 384 * octave;
-
-    int block, fnum;
-    if (p <= 383)
-    {
-        block = 0;
-        fnum = rom::kFnumTable[std::size_t (step)] >> 1;
-    }
-    else if (p < 3456)
-    {
-        block = octave - 1;
-        fnum = rom::kFnumTable[std::size_t (step)];
-    }
-    else if (p < 3744)
-    {
-        block = 7;
-        fnum = rom::kFnumTable[std::size_t (step)] << 1;
-    }
-    else
-    {
-        block = 7;
-        fnum = 8054; // the fnum of p = 3744; keeps fnum within 13 bits
-    }
-
+    const ChipPitch r = s.pitchFraction == 0 ? ChipPitch::ofSteps (p)
+                                             : ChipPitch::ofFinePitch (std::int64_t (p) * ChipPitch::kFineStep + s.pitchFraction);
     const int k = pairOf (c), b = selectBit (c);
-    write (0x28 + k, b | ((fnum >> 6) & 0x1F));
-    write (0x30 + k, b | (fnum & 0x3F));
-    write (0x38 + k, b | ((fnum >> 6) & 0x60) | (block << 2));
+    write (0x28 + k, b | ((r.fnum >> 6) & 0x1F));
+    write (0x30 + k, b | (r.fnum & 0x3F));
+    write (0x38 + k, b | ((r.fnum >> 6) & 0x60) | (r.block << 2));
 }
 
 int Firmware::allocate() const
@@ -213,6 +190,18 @@ void Firmware::noteOn (int note, int velocity)
         return;
     }
 
+    // A tuned key's fine pitch, split into whole steps and the rest of a step.
+    int pitch = note * 32, fraction = 0;
+    if (tuningTable)
+    {
+        const TuningTable::Key& key = tuningTable->key (note);
+        if (!key.mapped)
+            return;
+        const std::int64_t whole = (key.pitch + ChipPitch::kFineStep / 2) >> ChipPitch::kFineBits;
+        pitch = int (whole);
+        fraction = int (key.pitch - whole * ChipPitch::kFineStep);
+    }
+
     const int c = allocate();
     Slot& s = slots[std::size_t (c)];
     const int k = pairOf (c);
@@ -226,9 +215,10 @@ void Firmware::noteOn (int note, int velocity)
 
     s.note = note;
     s.velocity = velocity;
-    s.targetPitch = note * 32;
-    s.pitch = (portamentoOn && lastPitch >= 0) ? lastPitch : note * 32;
-    lastPitch = note * 32;
+    s.targetPitch = pitch;
+    s.pitchFraction = fraction;
+    s.pitch = (portamentoOn && lastPitch != kNoPitch) ? lastPitch : pitch;
+    lastPitch = pitch;
 
     s.held = true;
     ++stampCounter;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "OpuChip.h"
+#include "TuningTable.h"
 #include "VoiceRecord.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 namespace pss
 {
@@ -15,6 +18,13 @@ namespace pss
 // from the ROM fnum table with glide, pitch bend and tuning, levels from key
 // scaling and velocity, and runs the vibrato-delay and glide timers off the
 // chip's sample clock. It keeps no audio state of its own.
+//
+// A tuning table, when one is set, gives each key its pitch at note-on: the
+// whole 1/32 semitone steps go into the slot as the keyboard's own pitch does
+// (so glide, bend and master tuning move it the same way) and the rest of the
+// step stays with the slot as a fraction, which sends that note's pitch
+// writes through the rule between the ROM's steps (ChipPitch). Unmapped keys
+// are ignored like keys off the keyboard.
 class Firmware
 {
 public:
@@ -24,7 +34,8 @@ public:
         int note = -1;             // MIDI note last started here; -1 = unused since reset
         int velocity = 127;
         int pitch = 0;             // 1/32 semitone; moves towards targetPitch while gliding
-        int targetPitch = 0;       // note * 32
+        int targetPitch = 0;       // note * 32, or the tuning table's whole steps for the note
+        int pitchFraction = 0;     // 2^-16 of 1/32 semitone added to pitch; 0 = the ROM's own steps
         bool held = false;         // key down
         bool keyed = false;        // both key bits of this channel set in the chip
         bool retrigger = false;    // key-on owed to the chip at the next clock
@@ -74,6 +85,13 @@ public:
     void setPitchBend (int value14);
     void setBendRange (int semitones);
     void setTuning (int steps);
+
+    // A copy of the table tunes the notes started from now on; notes already
+    // sounding keep their pitch. Copies 128 keys without allocating.
+    void setTuningTable (const TuningTable& table) noexcept { tuningTable = table; }
+    // Back to the keyboard's own pitch for every key, for notes started from now on.
+    void clearTuningTable() noexcept { tuningTable.reset(); }
+    const TuningTable* tuningTableInUse() const { return tuningTable ? &*tuningTable : nullptr; }
 
     // One channel's register images.
     void writeStatic (int channel);
@@ -126,7 +144,8 @@ private:
     bool sustainPedal = false;
     bool reverbOn = false;
     bool portamentoOn = false;
-    int lastPitch = -1;             // 1/32 semitone of the last note-on; -1 = none
+    static constexpr int kNoPitch = std::numeric_limits<int>::min(); // tuned pitches may lie below note 0
+    int lastPitch = kNoPitch;       // 1/32 semitone of the last note-on
     int bendOffset = 0;             // 1/32 semitone
     int bendValue = 0;              // -64 ... +64
     int bendRange = 12;             // semitones, 0 ... 12
@@ -134,6 +153,7 @@ private:
     int delayTickCounter = 0;       // chip samples into the current vibrato-delay tick
     int glideTickCounter = 0;       // chip samples into the current glide tick
     Images images;                  // of `voice`
+    std::optional<TuningTable> tuningTable; // none: the keyboard's own pitch, note * 32
 };
 
 } // namespace pss

@@ -6,9 +6,12 @@
 namespace pss::rom
 {
 
+// The fnum the keyboard's pitch rule puts on the first 1/32 semitone of an octave.
+inline constexpr double kFnumAtOctaveStart = 2394.41;
+
 // Chip fnum for each 1/32 semitone of one octave, at the block that puts MIDI
-// note 12 * (block + 1) on entry 0: round(2394.41 * 2^(i / 384)), as the
-// keyboard's ROM holds it, including its one odd entry (257 reads 3838, not 3808).
+// note 12 * (block + 1) on entry 0: round(kFnumAtOctaveStart * 2^(i / 384)), as
+// the keyboard's ROM holds it, including its one odd entry (257 reads 3838, not 3808).
 extern const std::array<std::uint16_t, 384> kFnumTable;
 
 // Carrier total-level steps added for a note-on velocity (0-127).

@@ -3,6 +3,7 @@
 #include "OpuChip.h"
 #include "VoiceRecord.h"
 
+#include "FirmwareRig.h"
 #include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -16,61 +17,8 @@ namespace
 
 using pss::Firmware;
 using pss::OpuChip;
-
-struct Write
-{
-    long sample; // chip samples generated before the write
-    int address;
-    int data;
-    friend bool operator== (const Write& a, const Write& b) = default;
-};
-
-struct Recorder
-{
-    std::vector<Write> writes;
-    long samples = 0;
-
-    std::vector<std::pair<int, int>> pairs() const
-    {
-        std::vector<std::pair<int, int>> out;
-        for (const auto& w : writes)
-            out.emplace_back (w.address, w.data);
-        return out;
-    }
-};
-
-// A chip and its firmware, with every write recorded from construction on.
-// run() advances both the way the engine does: one chip sample, then one clock.
-struct Rig
-{
-    OpuChip chip;
-    Recorder rec;
-    bool attached = attach();
-    Firmware fw { chip };
-
-    bool attach()
-    {
-        chip.setWriteObserver ([] (void* ctx, std::uint8_t a, std::uint8_t d) {
-            auto* r = static_cast<Recorder*> (ctx);
-            r->writes.push_back ({ r->samples, a, d });
-        }, &rec);
-        return true;
-    }
-
-    std::vector<int> run (int n)
-    {
-        std::vector<int> out (std::size_t (n), 0);
-        for (int i = 0; i < n; ++i)
-        {
-            chip.generate (&out[std::size_t (i)], 1);
-            ++rec.samples;
-            fw.clockSample();
-        }
-        return out;
-    }
-
-    void clearLog() { rec.writes.clear(); }
-};
+using firmwarerig::Rig;
+using firmwarerig::Write;
 
 using Pairs = std::vector<std::pair<int, int>>;
 
