@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -639,6 +640,65 @@ TEST_P (PluginHost, parametersAutomatedInEveryBlockAndMeanwhileKeepTheOutputSane
     EXPECT_TRUE (finite);
     EXPECT_LE (peak, 1.0f);
     EXPECT_GT (peak, 0.0f);
+}
+
+// A VST3 host learns the values a program brings by re-reading its parameters after the choice,
+// while they reach it by way of its audio thread (an LV2 host reads them from the plug-in's
+// output ports, and lists the programs in an order of its own).
+class Vst3Host : public PluginHost {};
+INSTANTIATE_TEST_SUITE_P (Formats, Vst3Host, testing::Values (Format::vst3), formatName);
+
+// A host runs the audio on a thread of its own and chooses programs on another. Its parameters
+// must show the values the program brings once the choice has settled, the chosen program on
+// Corvane's own Program parameter included.
+TEST_P (Vst3Host, programsChosenWhileTheAudioThreadPlaysShowOnTheHostParameters)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (kSampleRate, kBlockSize);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (instance->getTotalNumOutputChannels(), kBlockSize);
+        while (! stop.load())
+        {
+            juce::MidiBuffer midi;
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::microseconds ((int) (1.0e6 * kBlockSize / kSampleRate)));
+        }
+    });
+
+    const auto programTexts = [&instance]
+    {
+        juce::StringArray texts;
+        for (auto* p : instance->getParameters())
+            if (p->getName (100) == "Program")
+                texts.add (p->getCurrentValueAsText());
+        return texts;
+    };
+
+    for (const int program : { 99, 150, 7 })
+    {
+        instance->setCurrentProgram (program);
+        const auto name = instance->getProgramName (program);
+        const auto showsTheProgram = [&]
+        {
+            const auto texts = programTexts();
+            return ! texts.isEmpty() && std::all_of (texts.begin(), texts.end(), [&] (const auto& s) { return s == name; });
+        };
+        // The values go round through a block and the host's message thread: a second is ample.
+        // Once shown they must stay.
+        const auto deadline = juce::Time::getMillisecondCounter() + 1000;
+        while (! showsTheProgram() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_TRUE (showsTheProgram()) << "program " << program << " (" << name << ") chosen, the host shows "
+                                        << programTexts().joinIntoString (" | ");
+    }
+    stop = true;
+    audio.join();
 }
 
 // The editor opened and closed again and again through the host while its audio thread plays.
