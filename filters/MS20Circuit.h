@@ -239,6 +239,7 @@ namespace dfl
         d.src[3] = p.g3 * d.h + d.h3;
         d.src[4] = -d.h5 + d.cCoupling * p.gCoupling;
         d.src[5] = kResidualScale * (-m.u5Prev - p.kT * m.drivePrev + p.kT * kAmpGain * kAmpInputScale * d.u3q);
+        d.src[6] = 0.0;
     }
 
     template <typename Math>
@@ -349,7 +350,7 @@ namespace dfl
         r[3] = d.src[3] + k[3] - i3;
         r[4] = d.src[4] + iD - iR;
         r[5] = d.src[5] + kResidualScale * (u[5] - p.kT * driveNow);
-        r[6] = q - u[6];
+        r[6] = d.src[6] + q - u[6];
 
         j.j22 -= k2;
         j.j26 = k2 * p.dvXdQ;
