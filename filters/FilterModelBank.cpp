@@ -83,6 +83,22 @@ double FilterModelBank::restDeviation (int type) const
     }
 }
 
+double FilterModelBank::restOutput (int type) const
+{
+    return type == waspFilter ? waspModel->restOutput() : 0.0;
+}
+
+double FilterModelBank::restDecay (int type) const
+{
+    return type == waspFilter ? waspModel->restDecay() : 0.0;
+}
+
+void FilterModelBank::skipRest (int type, double samples)
+{
+    if (type == waspFilter)
+        waspModel->skipRest (samples);
+}
+
 void FilterModelBank::update (int type, float cutoff, float resonance)
 {
     if (! (cutoff == latestCutoff && resonance == latestResonance))

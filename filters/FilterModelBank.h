@@ -71,8 +71,18 @@ public:
     // magnitude among its states, or for the Wasp and the MS-20 the movement
     // of their nodes and their output, in the model's own units (its output
     // level, or volts). A model below a tiny deviation and given silence stays
-    // there and gives silence; a self-oscillating one never gets there.
+    // there and gives silence, or for the Wasp its DC blocker's decay
+    // (restOutput, restDecay); a self-oscillating one never gets there.
     double restDeviation (int type) const;
+
+    // The output at rest of the model of a type: the next sample's, and the
+    // factor by which it shrinks each sample (both 0 for all but the Wasp).
+    double restOutput (int type) const;
+    double restDecay (int type) const;
+
+    // Advances the model of a type, at rest, over that many samples of
+    // silence without running it.
+    void skipRest (int type, double samples);
 
     double rate() const { return workingRate; }
     bool isHighPass() const { return highPass; }

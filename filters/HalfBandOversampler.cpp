@@ -112,6 +112,37 @@ namespace dfl
         allpassLastInput = allpassLastOutput = 0.0f;
     }
 
+    // Down, the last stage runs first. A stage's next output, from its history and the
+    // next two inputs, is the next input of the stage after it, where the sequence grows by
+    // the square of the ratio per sample.
+    void HalfBandOversampler::holdDown (double next, double ratio)
+    {
+        for (size_t i = stages.size(); i-- > 0;)
+        {
+            Stage& s = stages[i];
+            const int span = s.downSpan;
+            const int oddDelay = (span + 1) / 2;
+            // Input 2 j - 2 span of the history is evens[j]; input 2 j - 2 oddDelay + 1 is odds[j].
+            const auto at = [next, ratio] (int t) { return next * std::pow (ratio, (double) t); };
+            for (int j = 0; j < span; ++j)
+                s.evens[(size_t) j] = (float) at (2 * (j - span));
+            for (int j = 0; j < oddDelay; ++j)
+                s.odds[(size_t) j] = (float) at (2 * (j - oddDelay) + 1);
+
+            double out = s.downCentre * (double) s.odds[0];
+            for (int m = 0; m < (int) s.downTaps.size(); ++m)
+                out += s.downTaps[(size_t) m] * ((double) s.evens[(size_t) m] + (m == 0 ? at (0) : (double) s.evens[(size_t) (span - m)]));
+            next = out;
+            ratio *= ratio;
+        }
+
+        // y[n] = x[n - 1] + a (x[n] - y[n - 1]) on x[n] = next ratio^n gives y[n] = Y ratio^n.
+        const double a = allpassCoeff;
+        const double y = next * (1.0 / ratio + a) / (1.0 + a / ratio);
+        allpassLastInput = (float) (next / ratio);
+        allpassLastOutput = (float) (y / ratio);
+    }
+
     float* HalfBandOversampler::up (float* in, int n)
     {
         if (stages.empty())

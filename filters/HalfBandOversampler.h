@@ -31,6 +31,11 @@ namespace dfl
         // Clears every history and the allpass.
         void reset();
 
+        // Fills the down-sampling histories and the allpass as if the
+        // oversampled signal had for ever been a geometric sequence whose next
+        // sample is next and that grows by ratio each sample.
+        void holdDown (double next, double ratio);
+
         int factor() const { return 1 << (int) stages.size(); }
 
         // The delay from input to output of up() then down(), in host samples: whole.

@@ -15,11 +15,14 @@ namespace dfl
     // trapezoidal companions) and every nonzero entry of their Jacobian.
     //
     // Nodes: 0 to 3 the core (3 its output), 4 the diode pair's far end, 5 the
-    // amplifier's internal node (its output is 13.5 tanh(u5 / 13.5)).
+    // amplifier's internal node, 6 its output, 13.5 tanh(u5 / 13.5). The
+    // output is solved for like the others (its equation is u6 = 13.5 tanh(u5
+    // / 13.5)), so that the diode pair's exponentials, taken at u6 - u4, need
+    // not wait for the tanh.
     class MS20Circuit
     {
     public:
-        static constexpr int kNodes = 6;
+        static constexpr int kNodes = 7;
 
         // Settings of the board that nothing changes: input gain and output divisor.
         static constexpr double kInputGain = 1.0;
@@ -111,22 +114,24 @@ namespace dfl
 
         // The Jacobian's nonzero entries, d R_row / d u_column: the core's 4x4
         // block (row 1 has nothing in columns 2 and 3, rows 2 and 3 nothing in
-        // column 1), node 2's dependence on the amplifier, the diode pair's row
-        // and the amplifier's row. da0 and da2 are the currents' slopes against
-        // the low-pass injection a, which enters the core's exponentials.
+        // column 1), node 2's dependence on the amplifier's output, the diode
+        // pair's row, the amplifier's row and its output's (whose slope in u6
+        // is -1, not stored). da0 and da2 are the currents' slopes against the
+        // low-pass injection a, which enters the core's exponentials.
         struct Jacobian
         {
             double j00, j01, j02, j03;
             double j10, j11;
-            double j20, j22, j23, j25;
+            double j20, j22, j23, j26;
             double j30, j32, j33;
-            double j44, j45;
+            double j44, j46;
             double j53, j54, j55;
+            double j65;
             double da0, da2;
         };
 
-        // The diode pair's junction voltage and the amplifier's output slope at
-        // the point evaluated: the solver limits the junction's change.
+        // The diode pair's junction voltage at the amplifier's output for u5
+        // (Q - u4), and that output's slope: the solver limits the junction's change.
         struct Probe
         {
             double vd;    // diode pair voltage, Q - u4
@@ -234,6 +239,7 @@ namespace dfl
         d.src[3] = p.g3 * d.h + d.h3;
         d.src[4] = -d.h5 + d.cCoupling * p.gCoupling;
         d.src[5] = kResidualScale * (-m.u5Prev - p.kT * m.drivePrev + p.kT * kAmpGain * kAmpInputScale * d.u3q);
+        d.src[6] = 0.0;
     }
 
     template <typename Math>
@@ -309,12 +315,12 @@ namespace dfl
         using V2 = typename Math::V2;
         constexpr double invNVt = 1.0 / kDiodeNVt;
 
-        // The amplifier's output and the diode pair's junction voltage, first:
-        // the diode's exponentials wait for them.
+        // The amplifier's output for u5, and the diode pair at the output node:
+        // the tanh and the diode's exponentials side by side.
         const double th = amplifierTanh<Math> (u[5]);
         const double q = kAmpLimit * th;
         const double dq = 1.0 - th * th;
-        const double vd = q - u[4];
+        const double vd = u[6] - u[4];
         double zd = vd * invNVt;
         zd = zd < -kExponentLimit ? -kExponentLimit : (zd > kExponentLimit ? kExponentLimit : zd);
         const V2 s = Math::exp (V2 { zd, -zd });
@@ -325,9 +331,9 @@ namespace dfl
         core<Math> (u, 0.0, coreExponentials<Math> (u, d.a), k, j);
 
         // Node 2's capacitor against the pot network's node, whose amplifier
-        // share is dvXdQ Q (the rest is a source); node 3's capacitor.
+        // share is dvXdQ u6 (the rest is a source); node 3's capacitor.
         const double k2 = p.g2 * p.cap2Share;
-        const double i2 = (u[2] - p.dvXdQ * q) * k2;
+        const double i2 = (u[2] - p.dvXdQ * u[6]) * k2;
         const double i3 = p.g3 * u[3];
 
         // The diode pair with its capacitor and leakage; the coupling branch.
@@ -344,22 +350,24 @@ namespace dfl
         r[3] = d.src[3] + k[3] - i3;
         r[4] = d.src[4] + iD - iR;
         r[5] = d.src[5] + kResidualScale * (u[5] - p.kT * driveNow);
+        r[6] = d.src[6] + q - u[6];
 
         j.j22 -= k2;
-        j.j25 = k2 * p.dvXdQ * dq;
+        j.j26 = k2 * p.dvXdQ;
         j.j33 -= p.g3;
         j.j44 = -gD - p.gCoupling;
-        j.j45 = gD * dq;
+        j.j46 = gD;
         j.j53 = -kResidualScale * p.kT * kAmpGain * kAmpInputScale;
         j.j54 = kResidualScale * p.kT * kAmpGain;
         j.j55 = kResidualScale * (1.0 + p.kT);
-        return { vd, dq };
+        j.j65 = dq;
+        return { q - u[4], dq };
     }
 
     template <typename Math>
-    inline double MS20Circuit::advance (const Parts& p, const Drive& d, const double* u, Memory& m, double avgCoeff)
+    [[gnu::always_inline]] inline double MS20Circuit::advance (const Parts& p, const Drive& d, const double* u, Memory& m, double avgCoeff)
     {
-        const double q = amplifierOutput<Math> (u[5]);
+        const double q = u[6];
         const double vd = q - u[4];
         const double vX = (((q - m.avgOut) * p.gU + d.h1) * p.gCOverSum + p.gR * d.b - d.h1) * p.rth;
         const double iCap2 = ((u[2] - vX) * p.g2 - d.h2) * p.cap2Share;

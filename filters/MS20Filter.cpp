@@ -141,7 +141,7 @@ namespace dfl
 
         for (int i = 0; i < 4; ++i)
             solver.u[i] = w[i];
-        solver.u[4] = solver.u[5] = 0.0;
+        solver.u[4] = solver.u[5] = solver.u[6] = 0.0; // the amplifier's output 13.5 tanh(0)
         u3q = w[3];
         solver.memory = {};
         solver.memory.v2 = w[2];
@@ -158,7 +158,7 @@ namespace dfl
     double MS20Filter::restDeviation() const
     {
         double largest = 0.0;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < MS20Circuit::kNodes; ++i)
             largest = std::max (largest, std::abs (solver.u[i] - solver.uLast[i]));
         const MS20Circuit::Memory& m = solver.memory;
         const double volts[] = { m.i1 / parts.g1, m.i2 / parts.g2, m.i3 / parts.g3, m.i5 / parts.g5, m.iCc * parts.rc };
@@ -185,7 +185,7 @@ namespace dfl
         // A state that has left the doubles (only an absurd overload gets
         // there) would stay broken for good: start again from rest instead.
         const double* u = solver.u;
-        if (! std::isfinite (y0 + u[0] + u[1] + u[2] + u[3] + u[4] + u[5] + solver.memory.vCc + solver.memory.drivePrev))
+        if (! std::isfinite (y0 + u[0] + u[1] + u[2] + u[3] + u[4] + u[5] + u[6] + solver.memory.vCc + solver.memory.drivePrev))
         {
             reset();
             return 0.0;

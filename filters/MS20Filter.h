@@ -58,7 +58,7 @@ namespace dfl
 
         double getSampleRate() const { return sampleRate; }
         double getPotTaper() const { return potTaper; }
-        double nodeVoltage (int i) const { return solver.u[i < 0 ? 0 : i > 5 ? 5 : i]; }
+        double nodeVoltage (int i) const { return solver.u[i < 0 ? 0 : i >= MS20Circuit::kNodes ? MS20Circuit::kNodes - 1 : i]; }
         double quiescentNode3() const { return u3q; }
         double amplifierOutput() const; // clipped op-amp output, volts
         int lastIterations() const { return solver.iterations; } // Newton steps of the last sample

@@ -12,15 +12,15 @@ namespace dfl
         allowance = iterationReserve;
     }
 
-    void MS20Solver::solveFull (const Circuit::Jacobian& j, double (&d)[kNodes])
+    void MS20Solver::solveFull (const Circuit::Jacobian& j, const double* r, double* d)
     {
         double m[kNodes][kNodes];
         Circuit::writeMatrix (j, m);
-        gaussSolve<kNodes> (m, d);
-    }
-
-    bool MS20Solver::solveFour (double (&m)[4][4], double (&b)[4])
-    {
-        return gaussSolve<4> (m, b);
+        double b[kNodes];
+        for (int i = 0; i < kNodes; ++i)
+            b[i] = -r[i];
+        gaussSolve<kNodes> (m, b);
+        for (int i = 0; i < kNodes; ++i)
+            d[i] = b[i];
     }
 } // namespace dfl

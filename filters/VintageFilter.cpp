@@ -37,6 +37,7 @@ void VintageFilter::prepare (double hostRate, int maxBlockSize)
     oversampler.prepare (oversamplingDesign (hostRate), maxBlock);
     sampleRate = hostRate * (double) oversampler.factor();
     quietSamples = 0;
+    lastFilteredOutput = 0.0f;
     resting = false;
 
     models.prepare (sampleRate);
@@ -229,6 +230,7 @@ void VintageFilter::runDry (float* samples, int n)
 void VintageFilter::primeFilteredPath()
 {
     oversampler.reset();
+    lastFilteredOutput = 0.0f;
     const size_t size = dryDelay.size();
     dcLastInput = dryDelay[dryDelayIndex];  // the oldest kept sample: no step into the blocker
     dcLastOutput = 0.0f;
@@ -273,20 +275,31 @@ bool VintageFilter::canRest (const float* samples, int n) const
 }
 
 // The block as canRest found it: the oversampler and the model would have seen nothing but
-// silence in and all but silence out, so only the DC blocker's memory decays. The control
-// countdown keeps its phase; its updates would have repeated the settings in force.
+// silence in and, out, all but silence or the model's decay at rest, so only the DC
+// blocker's memory and that decay move; the model is advanced over the block in closed
+// form. The control countdown keeps its phase; its updates would have repeated the
+// settings in force.
 void VintageFilter::rest (float* samples, int n)
 {
+    if (! resting)
+        restLevel = dcLastInput;
     resting = true;
-    advanceControlCountdown ((size_t) n * (size_t) oversampler.factor());
+    const auto factor = (size_t) oversampler.factor();
+    advanceControlCountdown ((size_t) n * factor);
+    models.skipRest (activeType, (double) ((size_t) n * factor));
     if (dcLastInput == 0.0f && dcLastOutput == 0.0f)
         return; // the input is all zeros, and so is the output
 
+    // Down-sampled, the model's decay shrinks by its factor per sample to the oversampling's
+    // power (kept in double: the factor rounded to a float would drift over seconds).
+    const double decay = std::pow (models.restDecay (activeType), (double) factor);
     for (int i = 0; i < n; ++i)
     {
-        const float y = -dcLastInput + dcCoeff * dcLastOutput;
+        restLevel *= decay;
+        const float in = (float) restLevel;
+        const float y = (in - dcLastInput) + dcCoeff * dcLastOutput;
         dcLastOutput = y;
-        dcLastInput = 0.0f;
+        dcLastInput = in;
         samples[i] = y;
     }
 }
@@ -316,8 +329,18 @@ void VintageFilter::runFiltered (float* samples, int n, int type, int fadingMode
     }
     if (resting)
     {
-        // The oversampler's memory would hold silence in and all but silence out.
+        // The oversampler's memory would hold silence in and, out, all but silence or the
+        // rested model's decay, at the level it has come to (with the makeup gain it rested with).
+        const int rested = fadingModel >= 0 ? fadingModel : type;
+        const double level = (double) gain * models.restOutput (rested);
         oversampler.reset();
+        lastFilteredOutput = 0.0f;
+        if (level != 0.0)
+        {
+            const double decay = models.restDecay (rested);
+            oversampler.holdDown (level, decay);
+            lastFilteredOutput = (float) (level / decay);
+        }
         resting = false;
     }
 
@@ -344,7 +367,10 @@ void VintageFilter::runFiltered (float* samples, int n, int type, int fadingMode
     const auto fadeStart = (size_t) fadeDone * factor;
     const auto fadeSpan = (float) ((size_t) fadeLength * factor);
 
-    float loudest = 0.0f;
+    // How far the output strays from the model's decay at rest (from silence, for all
+    // but the Wasp): at rest it would follow that decay to the last bits.
+    const float decay = (float) models.restDecay (type);
+    float departure = 0.0f;
     for (size_t i = 0; i < count; ++i)
     {
         logCutoff = smoothed (logCutoff, target, smoothingCoeff);
@@ -364,10 +390,11 @@ void VintageFilter::runFiltered (float* samples, int n, int type, int fadingMode
             y = crossfade (old, y, std::min (1.0f, (float) (fadeStart + i + 1) / fadeSpan));
         }
         x[i] = std::isfinite (y) ? y : 0.0f;
-        loudest = std::max (loudest, std::abs (x[i]));
+        departure = std::max (departure, std::abs (x[i] - decay * lastFilteredOutput));
+        lastFilteredOutput = x[i];
     }
 
-    if (silentInput && loudest < kQuietLevel)
+    if (silentInput && departure < kQuietLevel)
         quietSamples = juce::jmin (quietSamples + n, std::numeric_limits<int>::max() / 2);
     else
         quietSamples = 0;

@@ -33,7 +33,10 @@
 // and with a silent output), its output has been all but silent for longer than
 // the oversampler remembers, and the smoothed settings no longer move, the block
 // is the DC blocker's decay alone, as running everything would have given to
-// within far less than -120 dB. A self-oscillating model never comes to rest.
+// within far less than -120 dB. The Wasp's output at rest is not silent but the
+// decay of its own DC blocker, a known factor per sample: for it, all but
+// silent means following that decay, and the skipped block carries it through.
+// A self-oscillating model never comes to rest.
 class VintageFilter
 {
 public:
@@ -127,7 +130,9 @@ private:
     float updatedCutoff = 0.0f, updatedResonance = 0.0f;
 
     int quietSamples = 0;          // host samples of silent input and all but silent output just run
+    float lastFilteredOutput = 0.0f; // the last oversampled output of the filtered path
     bool resting = false;          // the last block was skipped
+    double restLevel = 0.0;        // the DC blocker's input while resting
     bool restAllowed = true;       // off only in tests, for the reference without the skipping
 
     JUCE_DECLARE_NON_COPYABLE (VintageFilter)

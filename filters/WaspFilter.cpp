@@ -81,6 +81,22 @@ namespace dfl
         dcState = 0.0;
     }
 
+    inline double WaspFilter::blockerInput() const
+    {
+        const double* x = solver.x;
+        const double hiW = std::max (0.0, 2.0 * mode - 1.0);
+        const double loW = std::max (0.0, 1.0 - 2.0 * mode);
+        const double bpW = 1.0 - loW - hiW;
+        double hp = 0.0, lp = 0.0, bp = 0.0;
+        if (hiW != 0.0)
+            hp = hiW * (x[1] - q1) / hpScale;
+        if (loW != 0.0)
+            lp = loW * (x[5] - q5) / lpScale;
+        if (bpW != 0.0)
+            bp = bpW * (x[3] - q3) / bpScale;
+        return -(hp + lp + bp);
+    }
+
     double WaspFilter::restDeviation() const
     {
         double largest = 0.0;
@@ -89,14 +105,23 @@ namespace dfl
         for (int k = 0; k < 4; ++k)
             largest = std::max (largest, std::abs (solver.memory.i[k] / parts.g[k]));
         largest = std::max (largest, std::abs (solver.memory.iCin * parts.rin));
+        return largest * kSettleSeconds * sampleRate;
+    }
 
-        const double hiW = std::max (0.0, 2.0 * mode - 1.0);
-        const double loW = std::max (0.0, 1.0 - 2.0 * mode);
-        const double bpW = 1.0 - loW - hiW;
-        const double y = -(hiW * (solver.x[1] - q1) / hpScale + loW * (solver.x[5] - q5) / lpScale
-                           + bpW * (solver.x[3] - q3) / bpScale)
-                       - dcState;
-        return std::max (largest, std::abs (y / makeup));
+    // With the circuit still, the blocker's input stays at b, and each output
+    // y = b - dcState is the last one times (1 - dcCoeff).
+    double WaspFilter::restOutput() const
+    {
+        const double y = blockerInput() - dcState;
+        return makeup == 1.0 ? y : y / makeup;
+    }
+
+    // Over n samples the outputs y (1 - dcCoeff)^k add dcCoeff times their
+    // sum, y (1 - (1 - dcCoeff)^n), to the blocker's state.
+    void WaspFilter::skipRest (double samples)
+    {
+        const double y = blockerInput() - dcState;
+        dcState += y * -std::expm1 (samples * std::log1p (-dcCoeff));
     }
 
     double WaspFilter::process (double s)
@@ -109,23 +134,12 @@ namespace dfl
         solver.evaluationReserve = evaluationReserve;
         FilterKernels::current().waspSample (solver, parts, s * inputScale);
 
-        // A mode weight of zero adds nothing but a zero: its division is skipped.
-        const double* x = solver.x;
-        const double hiW = std::max (0.0, 2.0 * mode - 1.0);
-        const double loW = std::max (0.0, 1.0 - 2.0 * mode);
-        const double bpW = 1.0 - loW - hiW;
-        double hp = 0.0, lp = 0.0, bp = 0.0;
-        if (hiW != 0.0)
-            hp = hiW * (x[1] - q1) / hpScale;
-        if (loW != 0.0)
-            lp = loW * (x[5] - q5) / lpScale;
-        if (bpW != 0.0)
-            bp = bpW * (x[3] - q3) / bpScale;
-        const double y = -(hp + lp + bp) - dcState;
+        const double y = blockerInput() - dcState;
         dcState += dcCoeff * y;
 
         // A state that has left the doubles would stay broken for good: start
         // again from the operating point instead.
+        const double* x = solver.x;
         if (! std::isfinite (y + x[0] + x[1] + x[2] + x[3] + x[4] + x[5] + x[6] + x[7] + solver.memory.vCin))
         {
             reset();

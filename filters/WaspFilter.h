@@ -21,6 +21,10 @@ namespace dfl
         static constexpr Revision REV_1 = WaspCircuit::REV_1;
         static constexpr int kNodes = WaspCircuit::kNodes;
 
+        // Longer than the circuit's slowest time constant: node 7's capacitor
+        // against the pot network, about 20 ms.
+        static constexpr double kSettleSeconds = 0.1;
+
         explicit WaspFilter (Revision r = REV_0);
 
         void setRevision (Revision r);
@@ -37,10 +41,19 @@ namespace dfl
         double process (double s);
 
         // How far the circuit is from rest: the largest of how far each node
-        // moved over the last sample, the capacitors' currents as volts per
-        // sample, and the output before its DC blocker (at rest the node
-        // voltages sit at their quiescent values, so it is zero).
+        // moved over the last sample and the capacitors' currents as volts
+        // per sample, times the samples in kSettleSeconds, a bound on how far
+        // it may yet go. At rest, with silence in, the circuit stays as it is and
+        // the output is its DC blocker's decay alone: restOutput() shrinking by
+        // restDecay() a sample (after a note the blocker holds an offset of a
+        // few percent that takes seconds to decay).
         double restDeviation() const;
+        double restOutput() const; // the next sample's output at rest
+        double restDecay() const { return 1.0 - dcCoeff; }
+
+        // Advances a filter at rest over that many samples of silence without
+        // solving them: the DC blocker's decay in closed form.
+        void skipRest (double samples);
 
         // Current one CMOS inverter drives into its output node, with its
         // derivatives with respect to the input and output voltages.
@@ -74,6 +87,10 @@ namespace dfl
 
     private:
         void updateParts();
+
+        // The output before the DC blocker: the mode's node less its
+        // quiescent voltage, scaled (a zero weight adds nothing, undivided).
+        double blockerInput() const;
 
         WaspSolver solver;
         Revision revision = REV_0;

@@ -16,12 +16,19 @@ namespace dfl
     // Each sample starts from a prediction: the last solution moved by the
     // Newton step that the change of the drive alone asks for, taken with the
     // last sample's linearisation (exact where the circuit is linear, so that
-    // the solve is left with what the devices bend).
+    // the solve is left with what the devices bend). A step taken from a point
+    // less than kChordReach from the last linearisation of the sample (the
+    // step before moved less than that) reuses it instead of a new one: the
+    // step differs from Newton's by about kChordReach over the junctions'
+    // thermal voltage of itself (a few parts in a hundred of a step that is
+    // by then near the tolerance), and the Jacobian and its elimination are
+    // saved.
     class WaspSolver
     {
     public:
         using Circuit = WaspCircuit;
         static constexpr int kNodes = Circuit::kNodes;
+        static constexpr double kChordReach = 1e-3; // volts
 
         // The solution of one sample for an input voltage, from the last.
         template <typename Math>
@@ -119,6 +126,11 @@ namespace dfl
         [[gnu::noinline]] void evaluateAndStep (const Circuit::Parts& p, const Circuit::Drive& d, const double* v, Point& point,
                                                 double tolerance);
 
+        // The same with the sample's last linearisation (factors[1 - kept]).
+        template <typename Math>
+        [[gnu::noinline]] void evaluateAndChord (const Circuit::Parts& p, const Circuit::Drive& d, const double* v, Point& point,
+                                                 double tolerance);
+
         template <typename Math, bool operatingPoint>
         void newton (const Circuit::Parts& p, const Circuit::Drive& d, double* start);
 
@@ -128,6 +140,7 @@ namespace dfl
         Factors factors[2] {};       // factors[kept] are of the last final step; the other slot is scratch
         int kept = 0;
         bool factorsKept = false;    // factors[kept] are this sample's
+        bool factorsFresh = false;   // factors[1 - kept] are this sample's last linearisation
         bool predictionReady = false;
     };
 
@@ -274,13 +287,15 @@ namespace dfl
             }
             // The factors go to the slot the last sample's kept ones are not in.
             Factors& f = factors[1 - kept];
-            if (factor<Math> (jac, n7, f))
+            factorsFresh = factor<Math> (jac, n7, f);
+            if (factorsFresh)
             {
                 point.largest = solveFactored<Math> (f, r, point.step);
                 if (point.largest < tolerance)
                 {
                     kept = 1 - kept;
                     factorsKept = true;
+                    factorsFresh = false;
                 }
                 return;
             }
@@ -291,6 +306,23 @@ namespace dfl
         for (int i = 0; i < kNodes; ++i)
             residuals[i] = r[i];
         point.largest = solveFull (copy, residuals, point.step);
+    }
+
+    template <typename Math>
+    void WaspSolver::evaluateAndChord (const Circuit::Parts& p, const Circuit::Drive& d, const double* v, Point& point,
+                                       double tolerance)
+    {
+        double r[kNodes];
+        Circuit::Jacobian unused;
+        point.merit = Circuit::nearRails<Math> (v, p.vs) ? Circuit::evaluate<Math, true> (p, d, v, r, unused)
+                                                         : Circuit::evaluate<Math, false> (p, d, v, r, unused);
+        point.largest = solveFactored<Math> (factors[1 - kept], r, point.step);
+        if (point.largest < tolerance)
+        {
+            kept = 1 - kept;
+            factorsKept = true;
+            factorsFresh = false;
+        }
     }
 
     template <typename Math, bool operatingPoint>
@@ -327,6 +359,7 @@ namespace dfl
 
         cutShort = false;
         factorsKept = false;
+        factorsFresh = false;
         evaluateAndStep<Math, operatingPoint> (p, d, at, *here, tolerance);
         evaluations = 1;
         iterations = 0;
@@ -379,7 +412,10 @@ namespace dfl
                 ++evaluations;
                 for (int i = 0; i < kNodes; i += 4)
                     Math::store (trial + i, loadNodes (at, i) + lambda * loadNodes (here->step, i));
-                evaluateAndStep<Math, operatingPoint> (p, d, trial, *there, tolerance);
+                if (! operatingPoint && factorsFresh && here->largest < kChordReach)
+                    evaluateAndChord<Math> (p, d, trial, *there, tolerance);
+                else
+                    evaluateAndStep<Math, operatingPoint> (p, d, trial, *there, tolerance);
                 if (there->merit <= (1.0 - 2e-4 * lambda) * here->merit || there->merit < 1e-24 || k == 6)
                 {
                     std::swap (at, trial);

@@ -4,11 +4,13 @@
 // be zero), at many operating points: every region of the devices, both
 // revisions or pot ends, several cutoffs and rates, with and without the
 // capacitors. Also the drive: the currents change with it exactly as the
-// sources do (what the solvers' predictions rely on), and the MS-20's slopes
-// against its low-pass injection.
+// sources do (what the solvers' predictions rely on), the MS-20's slopes
+// against its low-pass injection, and its solver's reduced step against
+// elimination of the whole matrix.
 
 #include "DiodeLadderFilter.h"
 #include "MS20Circuit.h"
+#include "MS20Solver.h"
 #include "WaspCircuit.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +119,8 @@ namespace
         for (int i = 1; i < 4; ++i)
             p.u[i] = p.u[0] - 0.6 * signed1 (rng);
         p.u[5] = (k % 4 == 0 ? 20.0 : 1.0) * signed1 (rng);
-        p.u[4] = MS20Circuit::amplifierOutput<IsaMath> (p.u[5]) - 0.4 * signed1 (rng);
+        p.u[6] = MS20Circuit::amplifierOutput<IsaMath> (p.u[5]) + 0.05 * signed1 (rng);
+        p.u[4] = p.u[6] - 0.4 * signed1 (rng);
         MS20Circuit::Memory m {};
         m.v1 = signed1 (rng);
         m.i1 = 1e-5 * signed1 (rng);
@@ -169,27 +172,56 @@ TEST (CircuitJacobian, theMs20sJacobianIsTheDerivativeOfItsCurrentsEverywhere)
         double m[MS20Circuit::kNodes][MS20Circuit::kNodes];
         MS20Circuit::writeMatrix (jac, m);
         // The low-pass injection a enters the core's exponentials: it is
-        // taken as a seventh unknown, its column the slopes da0 and da2.
-        constexpr int n = MS20Circuit::kNodes + 1;
+        // taken as one more unknown, its column the slopes da0 and da2.
+        constexpr int nodes = MS20Circuit::kNodes, n = nodes + 1;
         double extended[n][n] = {};
-        for (int row = 0; row < MS20Circuit::kNodes; ++row)
-            for (int c = 0; c < MS20Circuit::kNodes; ++c)
+        for (int row = 0; row < nodes; ++row)
+            for (int c = 0; c < nodes; ++c)
                 extended[row][c] = m[row][c];
-        extended[0][6] = jac.da0;
-        extended[2][6] = jac.da2;
+        extended[0][nodes] = jac.da0;
+        extended[2][nodes] = jac.da2;
         double x[n];
-        std::copy (p.u, p.u + MS20Circuit::kNodes, x);
-        x[6] = p.drive.a;
+        std::copy (p.u, p.u + nodes, x);
+        x[nodes] = p.drive.a;
         const auto residuals = [&p] (const double* v, double* out) {
             MS20Circuit::Drive d = p.drive;
-            d.a = v[6];
+            d.a = v[nodes];
             MS20Circuit::Jacobian unused;
             MS20Circuit::evaluate<IsaMath> (p.parts, d, v, out, unused);
-            out[6] = 0.0;
+            out[nodes] = 0.0;
         };
         const std::string apart = firstMismatch<n> (residuals, x, extended);
         ASSERT_EQ (apart, "") << "point " << k;
     }
+}
+
+TEST (CircuitJacobian, theMs20sReducedStepIsTheStepOfTheFullElimination)
+{
+    // The solver's elimination through the zero pattern against Gaussian
+    // elimination with partial pivoting on the whole matrix, from the same
+    // entries.
+    std::mt19937 rng (15);
+    int reduced = 0;
+    for (int k = 0; k < 3000; ++k)
+    {
+        const Ms20Point p = ms20Point (rng, k);
+        double r[MS20Circuit::kNodes];
+        MS20Circuit::Jacobian jac;
+        MS20Circuit::evaluate<IsaMath> (p.parts, p.drive, p.u, r, jac);
+        dfl::MS20Solver::Factors f;
+        if (! dfl::MS20Solver::factor<IsaMath> (jac, f))
+            continue;
+        ++reduced;
+        double d[MS20Circuit::kNodes], full[MS20Circuit::kNodes];
+        dfl::MS20Solver::solveFactored<IsaMath> (f, r, d);
+        dfl::MS20Solver::solveFull (jac, r, full);
+        double largest = 0.0;
+        for (double v : full)
+            largest = std::max (largest, std::abs (v));
+        for (int i = 0; i < MS20Circuit::kNodes; ++i)
+            ASSERT_NEAR (d[i], full[i], 1e-9 * largest) << "point " << k << ", node " << i;
+    }
+    EXPECT_EQ (reduced, 3000);
 }
 
 TEST (CircuitJacobian, theWaspsCurrentsChangeWithTheDriveAsItsSourcesDo)

@@ -179,27 +179,38 @@ namespace
         return out;
     }
 
-    // Where the copy's own sound depends on its last bits (a chaotic case: a
-    // copy nudged by 1e-12 at one sample does not sound as the copy does),
-    // the model must sound no further from the copy than such nudged copies
-    // do, figure by figure.
+    // Where the copy's own sound depends on its last bits, a last-bit change in
+    // the model may lead it elsewhere too. A copy nudged by 1e-12 at one sample
+    // shows where such a change can lead: while the oscillation is still
+    // starting, a nudge can even settle it on another of its orbits (at 20 kHz
+    // with a 2 kHz sine, a nudge at sample 50 moves it by 168 cents). So the
+    // model must sound as one of the nudged copies sounds; failing that, it
+    // must be no further from the copy than the nudged copies are, figure by
+    // figure (a chaotic case, where no two copies sound alike).
     template <typename Reference>
-    void expectNoFurtherThanNudgedCopies (const OscillationJudge::Verdict& v, const Signal& signal, const Setting& s,
-                                          const dfl::ResonanceMap& map, int samples, int settle, const Record& ref)
+    void expectAmongTheNudgedCopies (const OscillationJudge::Verdict& v, const Signal& signal, const Setting& s,
+                                     const dfl::ResonanceMap& map, int samples, int settle, const Record& ref,
+                                     const Record& model)
     {
+        std::vector<int> nudges { 5000, 10000, 20000, 40000 };
+        for (int at = 10; at <= 1000; at += 10)
+            nudges.push_back (at);
+
         double cents = OscillationJudge::kCents, rmsDb = OscillationJudge::kRmsDb;
         double harmonicDb = OscillationJudge::kHarmonicDb, floorDb = OscillationJudge::kFloorDb;
         bool chaotic = false;
-        for (int nudgeAt : { 5000, 10000, 20000, 40000 })
+        for (int nudgeAt : nudges)
         {
             const Signal nudged { signal.name, [&signal, nudgeAt] (int i) { return signal.input (i) + (i == nudgeAt ? 1e-12 : 0.0); } };
-            const OscillationJudge::Verdict twin = OscillationJudge::compare (record<Reference> (nudged, s, map, samples, settle).output,
-                                                                            ref.output, kRate);
-            chaotic = chaotic || ! twin.same;
-            cents = std::max (cents, std::abs (twin.cents));
-            rmsDb = std::max (rmsDb, std::abs (twin.rmsDb));
-            harmonicDb = std::max (harmonicDb, std::abs (twin.worstHarmonicDb));
-            floorDb = std::max (floorDb, twin.floorDb);
+            const Record twin = record<Reference> (nudged, s, map, samples, settle);
+            const OscillationJudge::Verdict apart = OscillationJudge::compare (twin.output, ref.output, kRate);
+            if (! apart.same && OscillationJudge::compare (model.output, twin.output, kRate).same)
+                return;
+            chaotic = chaotic || ! apart.same;
+            cents = std::max (cents, std::abs (apart.cents));
+            rmsDb = std::max (rmsDb, std::abs (apart.rmsDb));
+            harmonicDb = std::max (harmonicDb, std::abs (apart.worstHarmonicDb));
+            floorDb = std::max (floorDb, apart.floorDb);
         }
         ASSERT_TRUE (chaotic) << v.why;
         EXPECT_LE (std::abs (v.cents), cents) << v.why;
@@ -231,7 +242,7 @@ namespace
                         {
                             const OscillationJudge::Verdict v = OscillationJudge::compare (model.output, ref.output, kRate);
                             if (! v.same)
-                                expectNoFurtherThanNudgedCopies<Reference> (v, signal, s, map, samples, settle, ref);
+                                expectAmongTheNudgedCopies<Reference> (v, signal, s, map, samples, settle, ref, model);
                         }
                         else
                         {

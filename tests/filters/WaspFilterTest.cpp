@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -228,4 +229,52 @@ TEST (WaspFilter, nonFiniteInputCountsAsSilence)
     EXPECT_TRUE (std::isfinite (w.process (inf)));
     const auto stats = run<WaspFilter> (w, 1000, [] (int) { return 0.0; });
     EXPECT_LT (stats.peak, 1e-6);
+}
+
+// After a short note the circuit comes to rest within about a second, as the
+// other types do, while its output average still holds an offset that takes
+// seconds to decay. From there a skip over any stretch of silence lands where
+// running it would: the output decays by restDecay() a sample from
+// restOutput(), and the next note plays as after the silence run in full, to
+// within -140 dB (at a deviation of 1e-8 the circuit may yet move that much).
+TEST (WaspFilter, afterAShortNoteTheCircuitRestsWithinASecondAndSkippingTheRestIsRunningIt)
+{
+    struct Case { double cutoff, knob, mode; };
+    const Case cases[] = { { 1500.0, 0.5, 0.0 }, { 400.0, 0.3, 1.0 }, { 3000.0, 0.8, 0.5 }, { 20000.0, 1.0, 0.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.cutoff << " Hz, knob " << c.knob << ", mode " << c.mode);
+        WaspFilter w;
+        prepare (w, kRate, c.cutoff, dfl::evalResonanceMap (dfl::RESONANCE_MAP_WASP, c.knob), c.mode);
+        const int note = (int) (0.2 * kRate);
+        for (int i = 0; i < note; ++i)
+            w.process (saw (i, 110.0, 0.8));
+
+        int silent = 0;
+        while (w.restDeviation() >= 1e-8 && silent < (int) (10.0 * kRate))
+        {
+            w.process (0.0);
+            ++silent;
+        }
+        EXPECT_LT (silent, (int) (1.0 * kRate));
+        EXPECT_GT (std::abs (w.restOutput()), 1e-6); // the average is still decaying
+
+        WaspFilter skipped = w;
+        const int gap = (int) (1.5 * kRate) + 17;
+        skipped.skipRest (gap);
+        const double first = w.restOutput();
+        double worst = 0.0;
+        for (int i = 0; i < gap; ++i)
+            worst = std::max (worst, std::abs (w.process (0.0) - first * std::pow (w.restDecay(), i)));
+        EXPECT_LT (worst, 1e-7);
+        EXPECT_NEAR (skipped.restOutput(), w.restOutput(), 1e-7);
+
+        worst = 0.0;
+        for (int i = 0; i < note; ++i)
+        {
+            const double x = saw (i, 220.0, 0.8);
+            worst = std::max (worst, std::abs (w.process (x) - skipped.process (x)));
+        }
+        EXPECT_LT (worst, 1e-7);
+    }
 }

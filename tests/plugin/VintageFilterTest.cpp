@@ -572,9 +572,9 @@ namespace
 
 // Between notes a filter at rest skips its work; what it gives instead stays within -120 dB
 // of running everything, for every type, mode and a range of settings, and it does come to
-// rest in each silence. The Wasp takes longest: after a note its output average holds an
-// offset of several percent that decays with a time constant of a second, and the model
-// counts as at rest only once that is below -140 dB.
+// rest in each silence. After a note the Wasp's output average holds an offset of several
+// percent that decays with a time constant of a second: it rests while that decays, and
+// the skipped blocks carry the decay on.
 TEST (VintageFilter, restingInSilenceChangesTheOutputByLessThan120dB)
 {
     struct Case { int type; bool highPass; float cutoff; float resonance; double silenceSeconds; };
@@ -582,7 +582,7 @@ TEST (VintageFilter, restingInSilenceChangesTheOutputByLessThan120dB)
         { FilterModelBank::moogLadder, false, 1500.0f, 0.5f, 2.0 },  { FilterModelBank::moogLadder, true, 300.0f, 0.8f, 2.0 },
         { FilterModelBank::tb303, false, 800.0f, 0.7f, 2.0 },        { FilterModelBank::tb303, true, 2000.0f, 0.3f, 2.0 },
         { FilterModelBank::sh101Filter, false, 1500.0f, 0.5f, 2.0 }, { FilterModelBank::sh101Filter, true, 5000.0f, 0.7f, 2.0 },
-        { FilterModelBank::waspFilter, false, 1500.0f, 0.5f, 20.0 }, { FilterModelBank::waspFilter, true, 400.0f, 0.3f, 20.0 },
+        { FilterModelBank::waspFilter, false, 1500.0f, 0.5f, 2.0 },  { FilterModelBank::waspFilter, true, 400.0f, 0.3f, 2.0 },
         { FilterModelBank::ms20Filter, false, 1500.0f, 0.5f, 4.0 },  { FilterModelBank::ms20Filter, true, 3000.0f, 0.3f, 4.0 },
         { FilterModelBank::moogLadder, false, 20.0f, 0.9f, 8.0 },    { FilterModelBank::ms20Filter, false, 20.0f, 0.0f, 4.0 },
     };
