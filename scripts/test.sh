@@ -15,9 +15,11 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 "$root/scripts/deps.sh"
 
 # The standalone and editor tests need a display; give them a virtual one when there is none.
+# It must not reset: by default the server resets whenever its last client leaves, and a test
+# connecting at that moment (ctest runs two at once) loses its connection or its windows.
 run=()
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-    run=(xvfb-run -a -s "-screen 0 1920x1200x24")
+    run=(xvfb-run -a -s "-screen 0 1920x1200x24 -noreset")
 fi
 
 build="$root/build/test"

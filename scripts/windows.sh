@@ -82,9 +82,10 @@ fi
 nice -n 10 cmake --build "$linux" -j"$jobs" --target Corvane_VST3 Corvane_Standalone corvane-render corvane-bank \
     corvane_host_tests
 
-# The standalone's window needs a display: a virtual one when there is none, as for the Linux tests.
+# The standalone's window needs a display: a virtual one when there is none, which must not
+# reset between tests, as for the Linux tests (scripts/test.sh).
 run=()
 if [[ -z "${DISPLAY:-}" ]]; then
-    run=(xvfb-run -a -s "-screen 0 1920x1200x24")
+    run=(xvfb-run -a -s "-screen 0 1920x1200x24 -noreset")
 fi
 "${run[@]}" ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" -L '^windows$'
