@@ -1,0 +1,193 @@
+#include "../engine/TuningFixtures.h"
+#include "ProcessorHarness.h"
+#include "Tuning.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace
+{
+
+constexpr double kMiddleCHz = 261.6255653005986; // where a scale without a keyboard mapping puts degree 0
+
+Tuning tuningOf (const char* scaleName, const char* scale, const char* mappingName = nullptr, const char* mapping = nullptr)
+{
+    juce::String problem;
+    auto tuning = Tuning().withScale ({ scaleName, scale }, problem);
+    if (tuning && mapping != nullptr)
+        tuning = tuning->withMapping ({ mappingName, mapping }, problem);
+    EXPECT_TRUE (tuning.has_value()) << problem;
+    return tuning.value_or (Tuning());
+}
+
+const Tuning& nineteenEdo()
+{
+    static const Tuning tuning = tuningOf ("19-edo.scl", tuningfixtures::kNineteenEdoScl);
+    return tuning;
+}
+
+// The frequency a note sounds at on the INIT voice (a plain sine) in an instance restored from a state.
+double playedFrequency (const juce::MemoryBlock& state, int note)
+{
+    ProcessorHarness h (48000.0, 480);
+    h.restore (state);
+    h.block();
+    const auto out = h.render (48000, { { 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 127) } });
+    return measureFrequency (out, 4800, 48000.0);
+}
+
+// Chords, a bend, a held note across the blocks, and notes off: what a part plays.
+const std::vector<std::pair<int, juce::MidiMessage>>& phrase()
+{
+    static const std::vector<std::pair<int, juce::MidiMessage>> events {
+        { 10, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+        { 10, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90) },
+        { 700, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 80) },
+        { 1500, juce::MidiMessage::pitchWheel (1, 11000) },
+        { 2600, juce::MidiMessage::noteOff (1, 64) },
+        { 3000, juce::MidiMessage::noteOn (2, 41, (juce::uint8) 120) },
+        { 5200, juce::MidiMessage::pitchWheel (1, 8192) },
+        { 6000, juce::MidiMessage::allNotesOff (1) },
+    };
+    return events;
+}
+
+juce::String xmlOf (const juce::MemoryBlock& state)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    return xml != nullptr ? xml->toString (juce::XmlElement::TextFormat().singleLine()) : juce::String();
+}
+
+juce::String base64 (const juce::String& text)
+{
+    return juce::Base64::toBase64 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::MemoryBlock blockOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+} // namespace
+
+TEST (Tuning, aStateWithATuningRestoresItAndTheNotesSoundAtTheScalesPitches)
+{
+    ProcessorHarness source;
+    source.set ("voice", 200); // the INIT voice: one sine
+    source.block();
+    source.processor.setTuning (nineteenEdo());
+    const auto state = source.state();
+
+    ProcessorHarness restored;
+    restored.restore (state);
+    EXPECT_EQ (restored.processor.tuning(), nineteenEdo());
+    EXPECT_EQ (restored.processor.tuning().name(), "19 equal divisions of the octave");
+    EXPECT_EQ (restored.state(), state);
+
+    // Degree k of 19 to the octave on note 60 + k, middle C kept. From 130.8 Hz up the chip's
+    // nearest pitch lies within 0.36 cents of any target; the measurement adds a few hundredths.
+    for (int note : { 48, 60, 67, 79, 90 })
+    {
+        const double target = kMiddleCHz * std::exp2 ((note - 60) / 19.0);
+        const double cents = 1200.0 * std::log2 (playedFrequency (state, note) / target);
+        EXPECT_LT (std::abs (cents), 0.41) << "note " << note << " aims at " << target << " Hz";
+    }
+}
+
+TEST (Tuning, aStateFromBeforeTuningsRestoresTwelveToneEqualAndRendersAsItDidThen)
+{
+    ProcessorHarness plain, tuned;
+    const auto before = plain.state(); // what an instance without a tuning saves: no tuning in it
+    ASSERT_FALSE (xmlOf (before).contains ("TUNING"));
+
+    tuned.processor.setTuning (nineteenEdo());
+    for (auto* h : { &plain, &tuned })
+    {
+        h->block();
+        h->restore (before);
+    }
+
+    EXPECT_TRUE (tuned.processor.tuning().isTwelveToneEqual());
+    EXPECT_EQ (tuned.render (8192, phrase()), plain.render (8192, phrase()));
+}
+
+TEST (Tuning, aTuningTheStateCannotGiveLeavesTwelveToneEqualAndRestoresEverythingElse)
+{
+    ProcessorHarness source;
+    source.processor.setTuning (tuningOf ("just.scl", tuningfixtures::kJustDiatonicScl, "white.kbm", tuningfixtures::kWhiteKeysKbm));
+    const auto saved = editedVoiceState (source, 17, 3);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    const std::pair<const char*, std::function<void (juce::XmlElement&)>> cases[] = {
+        { "a scale line that is no pitch", [] (juce::XmlElement& t) { t.setAttribute ("scale", base64 (juce::String (tuningfixtures::kJustDiatonicScl).replace ("5/3", "5/x"))); } },
+        { "a mapping that ends early", [] (juce::XmlElement& t) { t.setAttribute ("mapping", base64 ("12\n0\n127\n60\n")); } },
+        { "a scale longer than the reader takes", [] (juce::XmlElement& t) { t.setAttribute ("scale", base64 (juce::String::repeatedString ("!\n", 600000) + "x\n1\n2/1\n")); } },
+        { "a scale that is not Base64", [] (juce::XmlElement& t) { t.setAttribute ("scale", "Ptolemy\n7\n9/8\n"); } },
+        { "a scale that is not UTF-8", [] (juce::XmlElement& t) { t.setAttribute ("scale", juce::Base64::toBase64 ("x\n1\n2/1\n\xff", 10)); } },
+        { "no texts", [] (juce::XmlElement& t) { t.removeAttribute ("scale"); t.removeAttribute ("mapping"); t.setAttribute ("junk", 1); } },
+    };
+    for (const auto& [what, corrupt] : cases)
+    {
+        juce::XmlElement damaged (*xml);
+        auto* tuningXml = damaged.getChildByName ("TUNING");
+        ASSERT_NE (tuningXml, nullptr);
+        corrupt (*tuningXml);
+
+        ProcessorHarness h;
+        h.processor.setTuning (nineteenEdo());
+        h.block();
+        h.restore (blockOf (damaged));
+        h.block();
+        EXPECT_TRUE (h.processor.tuning().isTwelveToneEqual()) << what;
+        EXPECT_EQ (h.processor.editBufferVoice(), source.processor.editBufferVoice()) << what;
+        for (const auto* id : { "voice", "attack1", "feedback", "totalLevel", "tuning", "filterCutoff" })
+            EXPECT_EQ (h.get (id), source.get (id)) << what << ": " << id;
+        EXPECT_FALSE (xmlOf (h.state()).contains ("TUNING")) << what;
+    }
+}
+
+TEST (Tuning, twelveToneEqualAfterATuningRendersBitIdenticallyToNeverHavingHadOne)
+{
+    const Tuning bohlenPierce = tuningOf ("bp.scl", tuningfixtures::kBohlenPierceScl);
+    const std::pair<const char*, std::function<void (ProcessorHarness&)>> cases[] = {
+        { "cleared after a tuned block", [&] (ProcessorHarness& h)
+          {
+              h.processor.setTuning (nineteenEdo());
+              h.block();
+              h.processor.setTuning (Tuning());
+              h.block();
+          } },
+        { "set twice and cleared between two blocks", [&] (ProcessorHarness& h)
+          {
+              h.block();
+              h.processor.setTuning (nineteenEdo());
+              h.processor.setTuning (bohlenPierce);
+              h.processor.setTuning (Tuning());
+              h.block();
+          } },
+    };
+
+    ProcessorHarness plain;
+    plain.block();
+    plain.block();
+    const auto reference = plain.render (8192, phrase());
+
+    for (const auto& [what, steps] : cases)
+    {
+        ProcessorHarness h;
+        steps (h);
+        EXPECT_EQ (h.render (8192, phrase()), reference) << what;
+    }
+
+    // The phrase does tell the tunings apart.
+    ProcessorHarness tuned;
+    tuned.processor.setTuning (nineteenEdo());
+    tuned.block();
+    tuned.block();
+    EXPECT_NE (tuned.render (8192, phrase()), reference);
+}
