@@ -1,11 +1,17 @@
 #include "../engine/TuningFixtures.h"
+#include "EditorHelpers.h"
+#include "PluginEditor.h"
 #include "ProcessorHarness.h"
+#include "ScalaReader.h"
+#include "TestDisplay.h"
 #include "Tuning.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <tuple>
 
 namespace
 {
@@ -71,6 +77,23 @@ juce::MemoryBlock blockOf (const juce::XmlElement& xml)
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return block;
 }
+
+// A folder of files for one test, deleted after it.
+struct Folder
+{
+    Folder() { path.createDirectory(); }
+    ~Folder() { path.deleteRecursively(); }
+
+    juce::String write (const char* name, const juce::MemoryBlock& bytes) const
+    {
+        const auto file = path.getChildFile (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file.getFullPathName();
+    }
+    juce::String write (const char* name, const char* text) const { return write (name, juce::MemoryBlock (text, std::strlen (text))); }
+
+    juce::File path = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-tunings", "");
+};
 
 } // namespace
 
@@ -190,4 +213,176 @@ TEST (Tuning, twelveToneEqualAfterATuningRendersBitIdenticallyToNeverHavingHadOn
     tuned.block();
     tuned.block();
     EXPECT_NE (tuned.render (8192, phrase()), reference);
+}
+
+TEST (Tuning, aFileThatIsRefusedNamesItsLineAndChangesNothing)
+{
+    Folder folder;
+    juce::MemoryBlock tooLarge;
+    tooLarge.setSize (pss::ScalaReader::kMaxTextLength + 1, true);
+    const juce::MemoryBlock zeroByte ("Zero\n1\n!\n2/\0\n", 13);
+
+    const struct
+    {
+        std::vector<juce::String> files;
+        const char* message;
+    } cases[] = {
+        { { folder.write ("bad.scl", "! bad.scl\nBad\n3\n!\n100.0\n200.0\n3OO.0\n") }, "bad.scl, line 7: expected a pitch in cents or a ratio" },
+        { { folder.write ("short.kbm", "12\n0\n127\n60\n") }, "short.kbm, line 5: " },
+        { { folder.write ("large.scl", tooLarge) }, "large.scl is larger than a Scala file may be (1048576 bytes)" },
+        { { folder.write ("zero.scl", zeroByte) }, "zero.scl, line 4: the line holds a zero byte" },
+        { { folder.write ("19.scl", tuningfixtures::kNineteenEdoScl), folder.write ("short.kbm", "12\n0\n127\n60\n") }, "short.kbm, line 5: " },
+        { { folder.path.getChildFile ("missing.scl").getFullPathName() }, "missing.scl could not be found" },
+    };
+
+    ProcessorHarness h;
+    editor::Model model (h.processor);
+    editor::TopBar bar (model);
+    const Tuning before = tuningOf ("bp.scl", tuningfixtures::kBohlenPierceScl);
+    h.processor.setTuning (before);
+    const int revision = h.processor.tuningRevision;
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray paths;
+        for (const auto& f : c.files)
+            paths.add (f);
+        ASSERT_TRUE (editor::TuningMenu::takes (paths));
+        const auto message = bar.tuningMenu.load (paths);
+        EXPECT_TRUE (message.startsWith ("Nothing was loaded. ")) << message;
+        EXPECT_TRUE (message.contains (c.message)) << message;
+        EXPECT_EQ (h.processor.tuning(), before) << c.message;
+        EXPECT_EQ (h.processor.tuningRevision, revision) << c.message;
+    }
+}
+
+TEST (Tuning, aScaleAndAMappingLoadTogetherOrOneAtATime)
+{
+    Folder folder;
+    const auto scale = folder.write ("ptolemy.scl", tuningfixtures::kJustDiatonicScl);
+    const auto mapping = folder.write ("white.kbm", tuningfixtures::kWhiteKeysKbm);
+    const auto nineteen = folder.write ("19-edo.scl", tuningfixtures::kNineteenEdoScl);
+    const Tuning both = tuningOf ("ptolemy.scl", tuningfixtures::kJustDiatonicScl, "white.kbm", tuningfixtures::kWhiteKeysKbm);
+
+    ProcessorHarness h;
+    editor::Model model (h.processor);
+    editor::TopBar bar (model);
+    auto& menu = bar.tuningMenu;
+
+    EXPECT_EQ (menu.load (juce::StringArray (mapping, scale)), juce::String());
+    EXPECT_EQ (h.processor.tuning(), both);
+
+    // Another scale keeps the mapping; clearing the mapping keeps the scale.
+    EXPECT_EQ (menu.load (juce::StringArray (nineteen)), juce::String());
+    EXPECT_EQ (h.processor.tuning().mappingSource()->name, "white.kbm");
+    EXPECT_EQ (h.processor.tuning().scaleSource()->name, "19-edo.scl");
+    menu.choose (editor::TuningMenu::clearMappingItem);
+    EXPECT_EQ (h.processor.tuning(), nineteenEdo());
+
+    menu.choose (editor::TuningMenu::twelveToneItem);
+    EXPECT_TRUE (h.processor.tuning().isTwelveToneEqual());
+
+    // Files that are not one scale and one mapping at most go elsewhere.
+    for (const auto& paths : { juce::StringArray (scale, nineteen), juce::StringArray (scale, folder.write ("voice.txt", "x")),
+                               juce::StringArray() })
+        EXPECT_FALSE (editor::TuningMenu::takes (paths)) << paths.joinIntoString (" ");
+}
+
+TEST (Tuning, theMenuOffersTheFilesAndTicksTwelveToneEqualOnlyWhenItPlays)
+{
+    ProcessorHarness h;
+    editor::Model model (h.processor);
+    editor::TopBar bar (model);
+
+    auto items = [&bar]
+    {
+        std::vector<std::tuple<juce::String, bool, bool>> found; // text, enabled, ticked
+        const auto menu = bar.tuningMenu.menu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (! it.getItem().isSeparator)
+                found.emplace_back (it.getItem().text, it.getItem().isEnabled, it.getItem().isTicked);
+        return found;
+    };
+
+    using Item = std::tuple<juce::String, bool, bool>;
+    EXPECT_EQ (items(), (std::vector<Item> { { "Load scale (.scl)...", true, false },
+                                             { "Load keyboard mapping (.kbm)...", true, false },
+                                             { "Clear keyboard mapping", false, false },
+                                             { "12-tone equal", true, true } }));
+
+    h.processor.setTuning (tuningOf ("ptolemy.scl", tuningfixtures::kJustDiatonicScl, "white.kbm", tuningfixtures::kWhiteKeysKbm));
+    EXPECT_EQ (items(), (std::vector<Item> { { "Load scale (.scl)...", true, false },
+                                             { "Load keyboard mapping (.kbm)...", true, false },
+                                             { "Clear keyboard mapping", true, false },
+                                             { "12-tone equal", true, false } }));
+}
+
+TEST (Tuning, filesDroppedOnTheEditorTuneItAndARefusalIsExplainedInAMessage)
+{
+    if (! testDisplay::available())
+        FAIL() << "no display to put windows on (scripts/test.sh runs the tests under xvfb-run)";
+
+    Folder folder;
+    ProcessorHarness h;
+    PluginEditor editor (h.processor);
+    auto& content = editor.getContent();
+
+    const juce::StringArray files (folder.write ("ptolemy.scl", tuningfixtures::kJustDiatonicScl),
+                                   folder.write ("white.kbm", tuningfixtures::kWhiteKeysKbm));
+    ASSERT_TRUE (content.isInterestedInFileDrag (files));
+    content.filesDropped (files, 400, 300);
+    EXPECT_EQ (h.processor.tuning().name(), "Ptolemy's intense diatonic");
+    content.topBar.lastMouse = editor::TopBar::tuningBox.getCentre();
+    EXPECT_EQ (content.topBar.getTooltip(), "Ptolemy's intense diatonic\nScale: ptolemy.scl\nKeyboard mapping: white.kbm");
+    keepPicture (snapshot (content), "tuning-loaded");
+
+    const auto before = h.processor.tuning();
+    content.filesDropped (juce::StringArray (folder.write ("bad.scl", "Bad\n2\n100.0\nthree\n")), 400, 300);
+    EXPECT_EQ (h.processor.tuning(), before);
+
+    juce::AlertWindow* message = nullptr;
+    for (auto* c : content.getChildren())
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (c))
+            message = w;
+    ASSERT_NE (message, nullptr);
+    std::unique_ptr<juce::AlertWindow> owned (message);
+    EXPECT_EQ (message->getProperties()["message"].toString(), "Nothing was loaded. bad.scl, line 4: expected a pitch in cents or a ratio");
+    keepPicture (snapshot (content), "tuning-refused");
+}
+
+// The menu is a window of its own on the desktop, opened beneath the tuning's box.
+TEST (Tuning, aClickOnTheTuningsBoxOpensItsMenuBeneathIt)
+{
+    if (! testDisplay::available())
+        FAIL() << "no display to put windows on (scripts/test.sh runs the tests under xvfb-run)";
+
+    ProcessorHarness h;
+    h.processor.setTuning (nineteenEdo());
+    PluginEditor editor (h.processor);
+    auto& content = editor.getContent();
+    auto& bar = content.topBar;
+    const auto box = editor::TopBar::tuningBox;
+
+    auto& desktop = juce::Desktop::getInstance();
+    const int windowsBefore = desktop.getNumComponents();
+    bar.mouseDown (mouseEvent (bar, box.getCentre()));
+    ASSERT_EQ (desktop.getNumComponents(), windowsBefore + 1);
+    auto* menu = desktop.getComponent (desktop.getNumComponents() - 1);
+    ASSERT_TRUE (menu->isVisible());
+    const auto at = menu->getScreenBounds();
+    EXPECT_NEAR (at.getY(), box.getBottom(), 4.0f);
+    EXPECT_GE (at.getRight(), box.getX());
+    EXPECT_LE (at.getX(), box.getRight());
+
+    // The editor with the menu over it, as a musician sees them.
+    auto picture = snapshot (content);
+    {
+        juce::Graphics g (picture);
+        g.drawImageAt (menu->createComponentSnapshot (menu->getLocalBounds()), at.getX(), at.getY());
+    }
+    keepPicture (picture, "tuning-menu");
+
+    // The menu's own callback deletes the window, at the next message or at shutdown.
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_FALSE (menu->isVisible());
 }
