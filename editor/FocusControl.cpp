@@ -149,7 +149,10 @@ std::vector<std::unique_ptr<FocusControl>> makeFocusControls (Model& model, TopB
     };
     auto* m = &model;
 
-    // The top bar: the voice number and the focused PANEL row's value, each with its - and +.
+    // The top bar: the tuning's menu, the voice number and the focused PANEL row's value, each
+    // with its - and +.
+    add (top, TopBar::tuningBox, "Tuning", button ([m] { return m->processor->tuning().name(); },
+                                                   [&top] { top.openTuningMenu(); }));
     {
         FocusControl::Actions a;
         a.role = juce::AccessibilityRole::slider;

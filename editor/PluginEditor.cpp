@@ -27,6 +27,9 @@ PluginEditor::Content::Content (PluginProcessor& processor)
         filterStrip.repaint();
     };
 
+    topBar.tuningMenu.tell = [this] (const juce::String& title, const juce::String& message)
+    { voiceChart.openMessage (title, message); };
+
     // The chart opens on the current voice's bank.
     model.chartBank = voiceNumber::bank (model.voiceNumber());
 
@@ -107,18 +110,26 @@ void PluginEditor::Content::poll()
         lastVoice = voice.bytes;
         synthPanel.repaint();
     }
+
+    if (const int revision = processor.tuningRevision.load(); revision != lastTuningRevision)
+    {
+        lastTuningRevision = revision;
+        topBar.repaint();
+    }
 }
 
 void PluginEditor::Content::paint (juce::Graphics& g) { g.fillAll (theme::step1); }
 
 bool PluginEditor::Content::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return files.size() == 1;
+    return files.size() == 1 || editor::TuningMenu::takes (files);
 }
 
 void PluginEditor::Content::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (files.size() == 1)
+    if (editor::TuningMenu::takes (files))
+        topBar.tuningMenu.load (files);
+    else if (files.size() == 1)
         voiceChart.dropFile (juce::File (files[0]));
 }
 

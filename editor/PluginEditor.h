@@ -22,7 +22,7 @@ class PluginProcessor;
 // The plug-in's window: one Content drawn at 960 x 827 design units and scaled
 // uniformly to the window's width. Thirty times a second it polls the
 // processor for what does not arrive through parameters: sounding notes, the
-// USER bank's revision and the edit-buffer voice.
+// USER bank's revision, the edit-buffer voice and the tuning's revision.
 class PluginEditor : public juce::AudioProcessorEditor,
                      public juce::Timer
 {
@@ -41,11 +41,12 @@ public:
         explicit Content (PluginProcessor&);
         ~Content() override;
 
-        // One dropped file: a voice line is pasted, a bank file offered for import.
+        // Scala files (a .scl, a .kbm, or one of each) load as the tuning; one other file is a
+        // voice line to paste or a bank file to offer for import.
         bool isInterestedInFileDrag (const juce::StringArray& files) override;
         void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-        // The timer's three checks: keyboard lights, USER bank changes, voice edits.
+        // The timer's checks: keyboard lights, USER bank changes, voice edits, tuning changes.
         void poll();
 
         void paint (juce::Graphics&) override;
@@ -66,6 +67,8 @@ public:
         std::vector<std::unique_ptr<editor::FocusControl>> controls; // over the panels, for keys and assistive software
         std::array<std::uint8_t, 32> lastVoice {};
         int lastBankRevision = -1;
+        int lastTuningRevision = -1;
+        juce::TooltipWindow tooltips { this };
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)

@@ -1,5 +1,6 @@
 #include "TopBar.h"
 
+#include "PluginProcessor.h"
 #include "Theme.h"
 #include "VoiceNumber.h"
 
@@ -24,6 +25,9 @@ constexpr float kBottom = 37.76f;
 
 const juce::Colour kDisplayFill { 0xff050406 };
 const juce::Colour kButtonOutline { 0xff2d3242 };
+
+constexpr float kTuningPadding = 8.0f;     // text inset in the tuning's box
+constexpr float kTuningArrowWidth = 12.0f; // the menu mark at its right
 
 juce::Path horizontalSegment (float h)
 {
@@ -171,7 +175,9 @@ void TopBar::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (voiceDown.contains (p))
+    if (tuningBox.contains (p))
+        openTuningMenu();
+    else if (voiceDown.contains (p))
         selectVoice (stepVoice (-1));
     else if (voiceUp.contains (p))
         selectVoice (stepVoice (1));
@@ -232,6 +238,44 @@ void TopBar::drawButton (juce::Graphics& g, juce::Rectangle<float> area, const c
     g.drawText (label, area, juce::Justification::centred, false);
 }
 
+juce::String TopBar::getTooltip()
+{
+    return tuningBox.contains (lastMouse) ? model->processor->tuning().details() : juce::String();
+}
+
+// The tuning's box: its name, and the keyboard mapping's file name (or that the keys are laid
+// out as usual) beneath it, with a mark that says it opens a menu.
+void TopBar::drawTuning (juce::Graphics& g) const
+{
+    const auto& fonts = theme::Fonts::get();
+    const auto tuning = model->processor->tuning();
+    const bool hovered = tuningBox.contains (lastMouse) && isMouseOver();
+
+    g.setColour (theme::step2);
+    g.fillRoundedRectangle (tuningBox, 3.0f);
+    g.setColour (hovered ? theme::blue : theme::rule);
+    g.drawRoundedRectangle (tuningBox.reduced (0.5f), 3.0f, 1.0f);
+
+    const auto inner = tuningBox.reduced (kTuningPadding, 0.0f).withTrimmedRight (kTuningArrowWidth);
+    g.setColour (tuning.isTwelveToneEqual() ? theme::textDim : theme::text);
+    g.setFont (fonts.panel (15.0f, false));
+    g.drawText (tuning.name(), inner.withHeight (tuningBox.getHeight() / 2).translated (0.0f, 6.0f),
+                juce::Justification::centredLeft, true);
+
+    const auto& mapping = tuning.mappingSource();
+    g.setColour (theme::textFaint);
+    g.setFont (fonts.panelSemi (11.0f).withExtraKerningFactor (0.06f));
+    g.drawText (mapping ? mapping->name : juce::String (tuning.isTwelveToneEqual() ? "" : "standard keyboard mapping"),
+                inner.withTrimmedTop (tuningBox.getHeight() / 2).translated (0.0f, -2.0f), juce::Justification::centredLeft, true);
+
+    // A small downward triangle at the right edge.
+    const auto centre = juce::Point<float> (tuningBox.getRight() - kTuningPadding - kTuningArrowWidth / 2, tuningBox.getCentreY());
+    juce::Path arrow;
+    arrow.addTriangle (centre.x - 4.0f, centre.y - 2.0f, centre.x + 4.0f, centre.y - 2.0f, centre.x, centre.y + 3.0f);
+    g.setColour (theme::textDim);
+    g.fillPath (arrow);
+}
+
 void TopBar::paint (juce::Graphics& g)
 {
     const auto& fonts = theme::Fonts::get();
@@ -250,6 +294,7 @@ void TopBar::paint (juce::Graphics& g)
 
     g.setColour (theme::textDim);
     g.setFont (fonts.panelSemi (12.0f).withExtraKerningFactor (0.14f));
+    g.drawText ("TUNING", juce::Rectangle<float> (tuningBox.getX(), 10, 120, 16), juce::Justification::centredLeft, false);
     g.drawText ("VOICE", juce::Rectangle<float> (452, 10, 120, 16), juce::Justification::centredLeft, false);
     g.drawText (focusCaption (model->focusRow), juce::Rectangle<float> (660, 10, 220, 16),
                 juce::Justification::centredLeft, false);
@@ -269,6 +314,7 @@ void TopBar::paint (juce::Graphics& g)
     const auto valueDigits = juce::String (juce::roundToInt (focused.value)).paddedLeft (' ', 3);
     drawSeven (g, valueDigits, valueBox.getX() + 6, valueBox.getY() + 8);
 
+    drawTuning (g);
     drawButton (g, voiceDown, "-");
     drawButton (g, voiceUp, "+");
     drawButton (g, valueDown, "-");

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "Model.h"
+#include "TuningMenu.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace editor
 {
 
-// The strip across the top: the logo and two LED displays, the current voice
-// within its bank and the value of the focused PANEL parameter, each with a
-// "-" and a "+" button and a vertical drag on the display itself.
-class TopBar : public juce::Component
+// The strip across the top: the logo, the tuning (a box that opens its menu) and
+// two LED displays, the current voice within its bank and the value of the
+// focused PANEL parameter, each with a "-" and a "+" button and a vertical drag
+// on the display itself.
+class TopBar : public juce::Component,
+               public juce::TooltipClient
 {
 public:
     // Hit areas include their left and top edges, not their right and bottom ones.
@@ -20,6 +23,7 @@ public:
     static inline const juce::Rectangle<float> voiceUp { 598, 34, 34, 30 };
     static inline const juce::Rectangle<float> valueDown { 790, 34, 34, 30 };
     static inline const juce::Rectangle<float> valueUp { 828, 34, 34, 30 };
+    static inline const juce::Rectangle<float> tuningBox { 292, 28, 148, 56 };
 
     static constexpr float kVoiceDragUnits = 8.0f; // vertical travel per voice step
 
@@ -40,6 +44,12 @@ public:
     void stepVoiceBy (int d);
     void stepFocusedValue (int d);
 
+    // The tuning's menu, under its box.
+    void openTuningMenu() { tuningMenu.open (tuningBox); }
+
+    // Over the tuning's box: its name and the files it came from.
+    juce::String getTooltip() override;
+
     void paint (juce::Graphics&) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -56,6 +66,7 @@ public:
     bool dragHorizontal = false;
     bool voiceDragging = false;
     int voiceDragSteps = 0;
+    TuningMenu tuningMenu { *model, *this };
 
 private:
     // The first existing voice d, 2d, 3d ... steps from the current one within
@@ -63,6 +74,7 @@ private:
     int stepVoice (int d) const;
     void selectVoice (int n);
     void drawButton (juce::Graphics&, juce::Rectangle<float> area, const char* label) const;
+    void drawTuning (juce::Graphics&) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBar)
 };

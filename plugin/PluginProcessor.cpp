@@ -94,6 +94,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     // the restored ones, or changes made since.
     HandedSound handed;
     const bool restored = takeHandoff (handed);
+    tuningHandover.applyTo (engine.firmware);
     outgoing.checkShown (n, echoPatience);
     values.update();
     if (restored)
@@ -414,6 +415,23 @@ pss::VoiceRecord PluginProcessor::editBufferVoice() const
     return v;
 }
 
+void PluginProcessor::setTuning (const Tuning& newTuning)
+{
+    const juce::ScopedLock sl (tuningLock);
+    currentTuning = newTuning;
+    if (const auto* table = currentTuning.table())
+        tuningHandover.publish (*table);
+    else
+        tuningHandover.publishBuiltIn();
+    ++tuningRevision;
+}
+
+Tuning PluginProcessor::tuning() const
+{
+    const juce::ScopedLock sl (tuningLock);
+    return currentTuning;
+}
+
 int PluginProcessor::getNumPrograms()
 {
     return voiceNumber::kCount;
@@ -468,7 +486,8 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
         voice = stateVoicePending ? stateVoice.voice : voiceSnapshot;
         voiceEdits.peek ([&voice] (int index, std::uint8_t value) { voice[(size_t) index] = value; });
     }
-    destData = savedState::write (parameters, voice, [this] (const auto& parameter) { return values.real (parameter); });
+    destData = savedState::write (parameters, voice, tuning(),
+                                  [this] (const auto& parameter) { return values.real (parameter); });
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -477,6 +496,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
                                             [this] (const auto& parameter) { return finiteValue (parameter); });
     if (! restored)
         return;
+    setTuning (restored->tuning);
 
     // The restore is one handoff of voice number, voice bytes and parameters: echoes of voices
     // loaded before it, and what the editor announced, belong to the sound it replaces.

@@ -4,6 +4,8 @@
 #include "HostEcho.h"
 #include "PanelMapping.h"
 #include "ParameterSnapshot.h"
+#include "Tuning.h"
+#include "TuningHandover.h"
 #include "UserBank.h"
 #include "VintageFilter.h"
 #include "VoiceEditMailbox.h"
@@ -77,6 +79,15 @@ public:
 
     // The voice being played as of the last block, plus edits pushed since (torn reads are harmless for display).
     pss::VoiceRecord editBufferVoice() const;
+
+    // Message thread or a host's thread: the tuning notes play from the next block on (notes
+    // already sounding keep their pitch); 12-tone equal gives back the keyboard's own pitch.
+    // The saved state keeps it.
+    void setTuning (const Tuning&);
+    Tuning tuning() const;
+
+    // Counts the tuning's changes, so the editor notices one it did not make (a restored state).
+    std::atomic<int> tuningRevision { 0 };
 
     UserBank userBank;
     juce::AudioProcessorValueTreeState parameters;
@@ -190,6 +201,10 @@ private:
     VoiceEditMailbox voiceEdits;     // byte edits from the editor; taken only under stateLock
 
     std::array<std::atomic<std::uint8_t>, pss::VoiceRecord::kSize> editBuffer;
+
+    mutable juce::CriticalSection tuningLock; // one publisher at a time; the audio thread never takes it
+    Tuning currentTuning;
+    pss::TuningHandover tuningHandover;       // the tuning's table to the audio thread, between blocks
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

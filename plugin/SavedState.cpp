@@ -17,7 +17,7 @@ namespace
 } // namespace
 
 juce::MemoryBlock write (juce::AudioProcessorValueTreeState& parameters, const pss::VoiceRecord& voice,
-                         const FiniteValue& finiteValue)
+                         const Tuning& tuning, const FiniteValue& finiteValue)
 {
     auto state = parameters.copyState();
     for (auto child : state)
@@ -26,6 +26,8 @@ juce::MemoryBlock write (juce::AudioProcessorValueTreeState& parameters, const p
                 child.setProperty (kValueProperty, finiteValue (*parameter), nullptr);
 
     state.setProperty (kEditBufferProperty, voiceHex::encode (voice), nullptr);
+    if (auto tuningState = tuning.toState(); tuningState.isValid())
+        state.appendChild (tuningState, nullptr);
 
     juce::MemoryBlock block;
     if (auto xml = state.createXml())
@@ -61,8 +63,14 @@ std::optional<Restored> read (const void* data, int sizeInBytes, const juce::Aud
             child.setProperty (kValueProperty, juce::jlimit (range.start, range.end, (float) value), nullptr);
     }
 
+    // The tuning lives beside the parameters, not in their tree: the tree would keep it, and
+    // later saves would write it back whatever the instance plays by then.
+    const auto tuning = Tuning::fromState (tree.getChildWithName (Tuning::kStateType));
+    for (auto child = tree.getChildWithName (Tuning::kStateType); child.isValid(); child = tree.getChildWithName (Tuning::kStateType))
+        tree.removeChild (child, nullptr);
+
     const auto voice = voiceHex::decode (tree.getProperty (kEditBufferProperty).toString()).value_or (pss::rom::kPresets[0]);
-    return Restored { tree, voice };
+    return Restored { tree, voice, tuning };
 }
 
 } // namespace savedState

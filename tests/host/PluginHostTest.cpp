@@ -1,3 +1,4 @@
+#include "../engine/TuningFixtures.h"
 #include "HostPaths.h"
 #include "HostPlay.h"
 
@@ -60,6 +61,22 @@ namespace
     std::string formatName (const testing::TestParamInfo<Format>& info)
     {
         return info.param == Format::vst3 ? "VST3" : "LV2";
+    }
+
+    // A tone's frequency from its rising zero crossings after the first 0.1 s (linearly
+    // interpolated); 0 when it makes fewer than a hundred periods.
+    double measuredFrequency (const std::vector<float>& out)
+    {
+        double first = -1, last = -1;
+        int periods = 0;
+        for (size_t i = 4800; i < out.size(); ++i)
+            if (out[i - 1] < 0.0f && out[i] >= 0.0f)
+            {
+                const double t = (double) (i - 1) + out[i - 1] / (out[i - 1] - out[i]);
+                if (first < 0) first = t; else ++periods;
+                last = t;
+            }
+        return periods > 100 ? kSampleRate * periods / (last - first) : 0.0;
     }
 
     class PluginHost : public testing::TestWithParam<Format>
@@ -341,20 +358,11 @@ TEST_P (PluginHost, theInitVoicePlaysNote69At440Hz)
     render (*instance, kBlockSize);
     const auto out = render (*instance, (int) kSampleRate, { { 0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) } });
 
-    double first = -1, last = -1;
-    int periods = 0;
-    for (size_t i = 4800; i < out.size(); ++i)
-        if (out[i - 1] < 0.0f && out[i] >= 0.0f)
-        {
-            const double t = (double) (i - 1) + out[i - 1] / (out[i - 1] - out[i]);
-            if (first < 0) first = t; else ++periods;
-            last = t;
-        }
     float peak = 0;
     for (float x : out)
         peak = std::max (peak, std::abs (x));
-    ASSERT_GT (periods, 100) << "peak " << peak;
-    EXPECT_NEAR (kSampleRate * periods / (last - first), 440.05, 0.02);
+    ASSERT_GT (peak, 0.01f);
+    EXPECT_NEAR (measuredFrequency (out), 440.05, 0.02);
 }
 
 // A host's saved state wraps the plug-in's own block; damage to the VST3 wrapper's trailer
@@ -647,6 +655,67 @@ TEST_P (PluginHost, parametersAutomatedInEveryBlockAndMeanwhileKeepTheOutputSane
 // output ports, and lists the programs in an order of its own).
 class Vst3Host : public PluginHost {};
 INSTANTIATE_TEST_SUITE_P (Formats, Vst3Host, testing::Values (Format::vst3), formatName);
+
+// A project saved with a Scala tuning plays it after reload through the VST3 wrapper: the
+// plug-in's own block in the host's state carries the tuning as the plug-in saves it, and note
+// 67 then sounds at degree 7 of 19 to the octave above middle C, not at G.
+TEST_P (Vst3Host, aStateCarryingATuningPlaysTheScalesPitchesAndSavesItAgain)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (kSampleRate, kBlockSize);
+    setParameter (*instance, "Program", 200.0f / 299.0f); // an empty USER slot: the INIT sine
+    render (*instance, 2 * kBlockSize);
+
+    auto componentBlock = [] (const juce::MemoryBlock& hostState)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        juce::MemoryBlock block;
+        if (xml != nullptr && xml->getChildByName ("IComponent") != nullptr)
+            block.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+        return block;
+    };
+
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    ASSERT_NE (hostXml, nullptr);
+    const auto block = componentBlock (hostState);
+
+    // The plug-in's block comes first ("VC2!", the text's length, the text, a zero byte), the
+    // wrapper's private data after it.
+    ASSERT_GT (block.getSize(), 9u);
+    const auto ownSize = 9 + (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
+    auto own = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) ownSize);
+    ASSERT_NE (own, nullptr);
+    const juce::String scale (tuningfixtures::kNineteenEdoScl);
+    auto* tuning = own->createNewChildElement ("TUNING");
+    tuning->setAttribute ("scaleName", "19-edo.scl");
+    tuning->setAttribute ("scale", juce::Base64::toBase64 (scale.toRawUTF8(), scale.getNumBytesAsUTF8()));
+
+    juce::MemoryBlock tuned;
+    juce::AudioProcessor::copyXmlToBinary (*own, tuned);
+    tuned.append (static_cast<const char*> (block.getData()) + ownSize, block.getSize() - ownSize);
+    hostXml->getChildByName ("IComponent")->deleteAllTextElements();
+    hostXml->getChildByName ("IComponent")->addTextElement (tuned.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (*hostXml, wrapped);
+
+    instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    render (*instance, kBlockSize);
+    const auto out = render (*instance, (int) kSampleRate, { { 0, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) } });
+
+    const double target = 261.6255653005986 * std::exp2 (7.0 / 19.0);
+    EXPECT_LT (std::abs (1200.0 * std::log2 (measuredFrequency (out) / target)), 0.41);
+
+    juce::MemoryBlock again;
+    instance->getStateInformation (again);
+    const auto savedBlock = componentBlock (again);
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (savedBlock.getData(), (int) savedBlock.getSize());
+    ASSERT_NE (saved, nullptr);
+    ASSERT_NE (saved->getChildByName ("TUNING"), nullptr);
+    EXPECT_EQ (saved->getChildByName ("TUNING")->getStringAttribute ("scale"), tuning->getStringAttribute ("scale"));
+}
 
 // A host runs the audio on a thread of its own and chooses programs on another. Its parameters
 // must show the values the program brings once the choice has settled, the chosen program on

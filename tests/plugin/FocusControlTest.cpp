@@ -68,7 +68,7 @@ TEST_F (FocusTest, tabVisitsEveryShownControlInPanelOrder)
     std::set<juce::String> titles;
     for (auto* c : expected)
         titles.insert (c->getTitle());
-    for (const auto* t : { "Voice number", "Focused value", "FACTORY bank", "Share", "Save to USER bank", "Voices", "Panel page", "Attack OP1", "Total level",
+    for (const auto* t : { "Tuning", "Voice number", "Focused value", "FACTORY bank", "Share", "Save to USER bank", "Voices", "Panel page", "Attack OP1", "Total level",
                            "Vibrato", "Sub octave", "Volume", "Filter type", "Filter mode", "Cutoff", "Resonance", "Keyboard" })
         EXPECT_EQ (titles.count (t), 1u) << t;
 }

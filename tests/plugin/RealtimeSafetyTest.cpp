@@ -1,3 +1,4 @@
+#include "../engine/TuningFixtures.h"
 #include "AllocationCounter.h"
 #include "FactoryBank.h"
 #include "ProcessorHarness.h"
@@ -62,6 +63,14 @@ TEST (RealtimeSafety, processBlockAllocatesNothingOnAnyPath)
     juce::MemoryBlock state;
     h.processor.getStateInformation (state);
 
+    // A tuning whose notes lie between the ROM's steps, and a state that restores it.
+    juce::String problem;
+    const auto nineteen = Tuning().withScale ({ "19-edo.scl", tuningfixtures::kNineteenEdoScl }, problem);
+    ASSERT_TRUE (nineteen.has_value()) << problem;
+    ProcessorHarness tuned;
+    tuned.processor.setTuning (*nineteen);
+    const auto tunedState = tuned.state();
+
     const std::vector<Step> steps {
         { "notes", {}, { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90),
                          juce::MidiMessage::noteOn (3, 67, (juce::uint8) 80) } },
@@ -74,6 +83,10 @@ TEST (RealtimeSafety, processBlockAllocatesNothingOnAnyPath)
                             h.set ("bendRange", 2); h.set ("analog", 0); h.set ("gain", -6); h.set ("subLevel", 0); }, {} },
         { "USER voice load", [&] { h.set ("voice", 203); }, { juce::MidiMessage::noteOn (1, 72, (juce::uint8) 127) } },
         { "restored state", [&] { h.processor.setStateInformation (state.getData(), (int) state.getSize()); }, {} },
+        { "tuning", [&] { h.processor.setTuning (*nineteen); }, { juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100) } },
+        { "12-tone equal", [&] { h.processor.setTuning (Tuning()); }, { juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100) } },
+        { "restored tuned state", [&] { h.processor.setStateInformation (tunedState.getData(), (int) tunedState.getSize()); },
+          { juce::MidiMessage::noteOn (1, 63, (juce::uint8) 100) } },
         { "on-screen keyboard", [&] { h.processor.keyboardState.noteOn (1, 50, 0.8f); }, {} },
         { "reload of the current voice", [&] { h.processor.reloadRequested = true; }, {} },
     };
