@@ -7,7 +7,8 @@
 namespace testDisplay
 {
 
-// Called once, before the framework first talks to the display. False when there is none.
+// Called once, before the framework first talks to the display: prepares it, and lets the
+// errors a shared display brings pass as a host would. False when there is no display.
 bool prepare();
 
 // Whether windows can be put on the display.
