@@ -65,6 +65,25 @@ TEST (ResonanceMap, knobOutsideTheRangeIsClamped)
     }
 }
 
+// The taper ends a hair above 1: the circuit models hold it to 1, the TB-303's
+// tables take it as it is, so a helper that clamped it would change the TB-303
+// at full resonance.
+TEST (ResonancePotTaper, isLogarithmicAndEndsJustPastOne)
+{
+    EXPECT_EQ (dfl::resonancePotTaper (0.0), 0.0);
+    EXPECT_NEAR (dfl::resonancePotTaper (0.5), 0.214853, 1e-6);
+    const double end = dfl::resonancePotTaper (1.0);
+    EXPECT_GT (end, 1.0);
+    EXPECT_LT (end, 1.0 + 1e-6);
+}
+
+TEST (ResonancePotTaper, positionOutsideTheTravelCountsAsItsEnd)
+{
+    EXPECT_EQ (dfl::resonancePotTaper (-0.5), 0.0);
+    EXPECT_EQ (dfl::resonancePotTaper (std::numeric_limits<double>::quiet_NaN()), 0.0);
+    EXPECT_EQ (dfl::resonancePotTaper (3.0), dfl::resonancePotTaper (1.0));
+}
+
 TEST (LossTables, makeupGainCancelsTheTabulatedLoss)
 {
     struct Case { int type; bool highPass; float resonance; float gain; };
