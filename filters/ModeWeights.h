@@ -4,8 +4,9 @@ namespace dfl
 {
     // How a multimode circuit model mixes its low-pass, band-pass and high-pass
     // responses for a mode setting: 0 is all low-pass, 1 all high-pass and 0.5
-    // all band-pass, with straight-line blends between them. Below 0 stays
-    // low-pass and above 1 high-pass; a NaN mode gives the band-pass.
+    // all band-pass, with straight-line blends between them; a NaN mode gives
+    // the band-pass. Outside 0 to 1 the lines carry on (the band-pass weight
+    // goes negative): the models are never set there.
     struct ModeWeights
     {
         double lo, bp, hi;

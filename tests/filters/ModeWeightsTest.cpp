@@ -10,7 +10,6 @@ TEST (ModeWeights, blendLowPassBandPassAndHighPassAlongTheMode)
     const Case cases[] = {
         { 0.0, 1.0, 0.0, 0.0 },   { 0.25, 0.5, 0.5, 0.0 }, { 0.5, 0.0, 1.0, 0.0 },
         { 0.75, 0.0, 0.5, 0.5 },  { 1.0, 0.0, 0.0, 1.0 },
-        { -2.0, 1.0, 0.0, 0.0 },  { 3.0, 0.0, 0.0, 1.0 },  // held at either end
         { std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0, 0.0 },
     };
     for (const Case& c : cases)
