@@ -38,7 +38,7 @@ int FilterStrip::sliderAt (juce::Point<float> p) const
 
 juce::PopupMenu FilterStrip::typeMenu() const
 {
-    const int current = juce::jlimit (0, 5, juce::roundToInt (model->filterType->value));
+    const int current = juce::jlimit (0, (int) kTypes.size() - 1, juce::roundToInt (model->filterType->value));
     juce::PopupMenu menu;
     // A menu without a parent component draws with its own look, not the one it is opened from.
     menu.setLookAndFeel (&getLookAndFeel());
@@ -187,7 +187,7 @@ void FilterStrip::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, false);
     g.setColour (theme::text);
     g.setFont (fonts.panel (15.0f, true).withExtraKerningFactor (0.06f));
-    g.drawText (kTypes[(size_t) juce::jlimit (0, 5, juce::roundToInt (model->filterType->value))],
+    g.drawText (kTypes[(size_t) juce::jlimit (0, (int) kTypes.size() - 1, juce::roundToInt (model->filterType->value))],
                 juce::Rectangle<float> (b.getX() + 44, b.getY(), b.getWidth() - 66, b.getHeight()),
                 juce::Justification::centredLeft, false);
     {

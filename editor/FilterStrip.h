@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilterCatalogue.h"
 #include "Model.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,13 +26,15 @@ public:
     static constexpr float kSweep = 200.0f;      // horizontal travel for the whole range
     static constexpr float kFineSweep = 1000.0f; // the same with Shift held
 
-    static constexpr std::array<const char*, 6> kTypes { "OFF", "MOOG", "TB-303", "SH-101", "WASP", "MS-20" };
+    // The types as the strip names them, in the order of the host's choices.
+    static constexpr std::array<const char*, FilterCatalogue::typeCount> kTypes =
+        FilterCatalogue::column (&FilterCatalogue::Entry::stripName);
 
     explicit FilterStrip (Model&);
 
     bool filterOn() const;
 
-    // The type menu: items 1..6 for the types, the current one ticked.
+    // The type menu: items 1, 2, ... for the types in their order, the current one ticked.
     juce::PopupMenu typeMenu() const;
 
     // What a choice from the type menu does (0: dismissed).

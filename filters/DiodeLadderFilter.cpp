@@ -1,6 +1,7 @@
 #include "DiodeLadderFilter.h"
 
 #include "FilterKernels.h"
+#include "ResonanceMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,9 +180,8 @@ void DiodeLadderFilter::calculateCoefficients()
         tap.inv4 = 1.0 / b4;
     }
 
-    // Logarithmic pot taper of the resonance knob: 0 at 0, 1 at 1.
-    const double r = clamp01 (resonance);
-    const double rp = std::log (1.0 - 0.950213 * r) / -3.0;
+    // The resonance knob through the pot's logarithmic taper.
+    const double rp = resonancePotTaper (resonance);
 
     // Position on the cutoff knots.
     const double f = std::clamp (fc, 300.0, 20000.0);

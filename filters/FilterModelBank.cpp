@@ -6,8 +6,7 @@
 
 const char* FilterModelBank::name (int type)
 {
-    static constexpr const char* names[typeCount] = { "off", "moog", "tb303", "sh101", "wasp", "ms20" };
-    return type > off && type < typeCount ? names[type] : names[off];
+    return FilterCatalogue::entry (type).key;
 }
 
 FilterModelBank::FilterModelBank() = default;
@@ -129,12 +128,12 @@ void FilterModelBank::apply (int type, float f, float q)
             break;
         case waspFilter:
             waspModel->cutoff = f < 10.0f ? 10.0 : std::min (20000.0, (double) f);
-            waspModel->resonancePot = dfl::evalResonanceMap (dfl::RESONANCE_MAP_WASP, q);
+            waspModel->resonancePot = dfl::evalResonanceMap (*FilterCatalogue::entry (waspFilter).resonanceMap, q);
             waspModel->updatePot();
             break;
         case ms20Filter:
             ms20Model->cutoff = f < 10.0f ? 10.0 : std::min (20000.0, (double) f);
-            ms20Model->resonancePot = dfl::evalResonanceMap (dfl::RESONANCE_MAP_MS20, q);
+            ms20Model->resonancePot = dfl::evalResonanceMap (*FilterCatalogue::entry (ms20Filter).resonanceMap, q);
             ms20Model->updatePot();
             break;
         default:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DiodeLadderFilter.h"
+#include "FilterCatalogue.h"
 #include "MS20Filter.h"
 #include "Sh101State.h"
 #include "TessalyMoog.h"
@@ -16,11 +17,12 @@
 // starts again exactly as if it had followed every update (the Wasp and the
 // MS-20 clear to the operating point of their cutoff). Every method but
 // prepare requires a prepared bank.
-class FilterModelBank
+//
+// The bank derives from the catalogue for the names of the types alone
+// (FilterModelBank::moogLadder is the catalogue's moogLadder).
+class FilterModelBank : public FilterCatalogue
 {
 public:
-    enum Type { off, moogLadder, tb303, sh101Filter, waspFilter, ms20Filter, typeCount };
-
     // Short lower-case name of a type ("moog", "tb303", ...), "off" outside the range.
     static const char* name (int type);
 

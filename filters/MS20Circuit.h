@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IsaMath.h"
+#include "ModeWeights.h"
 
 #include <cmath>
 
@@ -141,16 +142,8 @@ namespace dfl
         static Parts parts (double sampleRate, double potTaper, double controlVoltage);
 
         // Where the input goes for a mode (0 low-pass, 0.5 band-pass, 1 high-pass).
-        struct Weights
-        {
-            double lo, bp, hi;
-        };
-        static Weights weights (double mode)
-        {
-            const double hi = 2.0 * mode - 1.0 > 0.0 ? 2.0 * mode - 1.0 : 0.0;
-            const double lo = 1.0 - 2.0 * mode > 0.0 ? 1.0 - 2.0 * mode : 0.0;
-            return { lo, 1.0 - lo - hi, hi };
-        }
+        using Weights = ModeWeights;
+        static Weights weights (double mode) { return ModeWeights::of (mode); }
 
         // The amplifier's drive: its inputs' difference times the open-loop gain,
         // less its internal node.

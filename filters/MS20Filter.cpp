@@ -2,6 +2,7 @@
 
 #include "FilterKernels.h"
 #include "GaussianElimination.h"
+#include "ResonanceMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +42,7 @@ namespace dfl
         if (resonancePot == potComputedFor)
             return;
         potComputedFor = resonancePot;
-        const double p = resonancePot > 0.0 ? std::min (1.0, resonancePot) : 0.0;
-        potTaper = std::clamp (std::log (1.0 - 0.950213 * p) / -3.0, 0.0, 1.0);
+        potTaper = std::clamp (resonancePotTaper (resonancePot), 0.0, 1.0);
     }
 
     // The parts follow the rate, the pot and the cutoff (through the table).

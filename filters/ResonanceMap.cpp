@@ -1,6 +1,7 @@
 #include "ResonanceMap.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dfl
 {
@@ -56,5 +57,11 @@ namespace dfl
                            + (3.0 * t2 - 2.0 * t3) * map.y[k + 1]
                            + (t3 - t2) * h * knotSlope (map, k + 1);
         return std::clamp (value, 0.0, 1.0);
+    }
+
+    double resonancePotTaper (double position)
+    {
+        const double p = position > 0.0 ? std::min (1.0, position) : 0.0;
+        return std::log (1.0 - 0.950213 * p) / -3.0;
     }
 } // namespace dfl

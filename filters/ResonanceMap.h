@@ -26,4 +26,10 @@ namespace dfl
     // knots: weighted-harmonic-mean slopes inside, secant slopes at both ends.
     // The knob is clamped to [0, 1] (a NaN knob counts as 0) and so is the result.
     double evalResonanceMap (const ResonanceMap& map, double knob);
+
+    // Logarithmic taper of a resonance pot, log (1 - 0.950213 p) / -3: 0 at 0
+    // and, at the end of the travel, a hair above 1 (the circuit models hold it
+    // to 1; the TB-303's tables take it as it is). The position is clamped to
+    // [0, 1], a NaN one counts as 0.
+    double resonancePotTaper (double position);
 } // namespace dfl

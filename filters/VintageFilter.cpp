@@ -1,5 +1,6 @@
 #include "VintageFilter.h"
 
+#include "FilterCatalogue.h"
 #include "LossTables.h"
 
 #include <algorithm>
@@ -356,12 +357,16 @@ void VintageFilter::runFiltered (float* samples, int n, int type, int fadingMode
     gain = makeupGain (type);
     fadingGain = fadingModel >= 0 ? makeupGain (fadingModel) : 1.0f;
 
-    // The Moog's makeup goes in before its nonlinear ladder; the others' after the model.
-    auto withMakeup = [this] (int model, float in, float makeup, float f, float q)
+    // Each type's makeup goes where the catalogue puts it, on the model's input or on its output.
+    auto withMakeup = [this] (int model, bool onInput, float in, float makeup, float f, float q)
     {
-        return model == FilterModelBank::moogLadder ? models.tick (model, in * makeup, f, q)
-                                                    : models.tick (model, in, f, q) * makeup;
+        return onInput ? models.tick (model, in * makeup, f, q) : models.tick (model, in, f, q) * makeup;
     };
+    auto makeupOnInput = [] (int model)
+    {
+        return FilterCatalogue::entry (model).makeup == FilterCatalogue::Makeup::beforeModel;
+    };
+    const bool gainOnInput = makeupOnInput (type), fadingGainOnInput = makeupOnInput (fadingModel);
 
     // The fade's progress counts oversampled samples, so it is the same however the host splits blocks.
     const auto fadeStart = (size_t) fadeDone * factor;
@@ -383,10 +388,10 @@ void VintageFilter::runFiltered (float* samples, int n, int type, int fadingMode
             updateModels (f, smoothedResonance, type, fadingModel);
         }
 
-        float y = withMakeup (type, x[i], gain, f, smoothedResonance);
+        float y = withMakeup (type, gainOnInput, x[i], gain, f, smoothedResonance);
         if (fadingModel >= 0)
         {
-            const float old = withMakeup (fadingModel, x[i], fadingGain, f, smoothedResonance);
+            const float old = withMakeup (fadingModel, fadingGainOnInput, x[i], fadingGain, f, smoothedResonance);
             y = crossfade (old, y, std::min (1.0f, (float) (fadeStart + i + 1) / fadeSpan));
         }
         x[i] = std::isfinite (y) ? y : 0.0f;

@@ -1,5 +1,7 @@
 #include "WaspCircuit.h"
 
+#include "ResonanceMap.h"
+
 #include <algorithm>
 
 namespace dfl
@@ -7,10 +9,7 @@ namespace dfl
     WaspCircuit::PotNetwork WaspCircuit::potNetwork (double pot)
     {
         PotNetwork n;
-        const double p = std::clamp (pot, 0.0, 1.0);
-        n.taper = std::clamp (std::log (1.0 - 0.950213 * p) / -3.0, 0.0, 1.0);
-        if (! (n.taper >= 0.0)) // NaN pot position
-            n.taper = 0.0;
+        n.taper = std::clamp (resonancePotTaper (pot), 0.0, 1.0);
 
         // The pot's two halves and the wiper resistor form a star; these are
         // its delta equivalent between nodes 3, 7 and ground (0).

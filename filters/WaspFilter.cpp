@@ -1,6 +1,7 @@
 #include "WaspFilter.h"
 
 #include "FilterKernels.h"
+#include "ModeWeights.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,16 +85,14 @@ namespace dfl
     inline double WaspFilter::blockerInput() const
     {
         const double* x = solver.x;
-        const double hiW = std::max (0.0, 2.0 * mode - 1.0);
-        const double loW = std::max (0.0, 1.0 - 2.0 * mode);
-        const double bpW = 1.0 - loW - hiW;
+        const ModeWeights w = ModeWeights::of (mode);
         double hp = 0.0, lp = 0.0, bp = 0.0;
-        if (hiW != 0.0)
-            hp = hiW * (x[1] - q1) / hpScale;
-        if (loW != 0.0)
-            lp = loW * (x[5] - q5) / lpScale;
-        if (bpW != 0.0)
-            bp = bpW * (x[3] - q3) / bpScale;
+        if (w.hi != 0.0)
+            hp = w.hi * (x[1] - q1) / hpScale;
+        if (w.lo != 0.0)
+            lp = w.lo * (x[5] - q5) / lpScale;
+        if (w.bp != 0.0)
+            bp = w.bp * (x[3] - q3) / bpScale;
         return -(hp + lp + bp);
     }
 

@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 
 #include "FactoryBank.h"
+#include "FilterCatalogue.h"
 #include "PanelMapping.h"
 #include "ParameterText.h"
 #include "VoiceNumber.h"
@@ -34,6 +35,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout create (std::function<juce::
         return std::make_unique<AudioParameterInt> (id (panel::kIds[(size_t) index]), name, 0, max, panel::read (first, index));
     };
 
+    // The filter types in the catalogue's order, which saved projects keep.
+    const auto filterTypes = FilterCatalogue::column (&FilterCatalogue::Entry::hostName);
+
     AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<AudioParameterInt> (
         id (parameterId::voice), "Program", 0, voiceNumber::kCount - 1, 0,
@@ -54,7 +58,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout create (std::function<juce::
                 std::make_unique<AudioParameterBool> (id (parameterId::portamento), "Portamento", false));
     layout.add (std::make_unique<AudioParameterChoice> (id (parameterId::sub), "Sub", StringArray { "Off", "-1 oct", "-2 oct" }, 0),
                 std::make_unique<AudioParameterChoice> (id (parameterId::filterType), "Filter Type",
-                                                        StringArray { "Off", "Moog", "TB-303", "SH-101", "Wasp", "MS-20" }, 0),
+                                                        StringArray (filterTypes.data(), (int) filterTypes.size()), 0),
                 std::make_unique<AudioParameterChoice> (id (parameterId::filterMode), "Filter Mode", StringArray { "LPF", "HPF" }, 0));
     layout.add (std::make_unique<AudioParameterFloat> (
                     id (parameterId::filterCutoff), "Filter Cutoff", cutoffRange(), 2000.0f,

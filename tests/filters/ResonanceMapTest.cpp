@@ -1,3 +1,4 @@
+#include "FilterCatalogue.h"
 #include "LossTables.h"
 #include "ResonanceMap.h"
 
@@ -5,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using dfl::evalResonanceMap;
 using dfl::ResonanceMap;
@@ -12,8 +14,26 @@ using dfl::ResonanceMap;
 namespace
 {
     struct NamedMap { const char* name; const ResonanceMap& map; };
-    const NamedMap kMaps[] = { { "Wasp", dfl::RESONANCE_MAP_WASP }, { "MS-20", dfl::RESONANCE_MAP_MS20 } };
+
+    // The map of every type that has one.
+    std::vector<NamedMap> catalogueMaps()
+    {
+        std::vector<NamedMap> maps;
+        for (const auto& type : FilterCatalogue::kEntries)
+            if (type.resonanceMap != nullptr)
+                maps.push_back ({ type.hostName, *type.resonanceMap });
+        return maps;
+    }
+    const std::vector<NamedMap> kMaps = catalogueMaps();
 } // namespace
+
+// The tests below check every map the catalogue names; these are the two.
+TEST (ResonanceMap, theWaspAndTheMs20EachTakeTheKnobThroughTheirOwn)
+{
+    EXPECT_EQ (kMaps.size(), 2u);
+    EXPECT_EQ (FilterCatalogue::entry (FilterCatalogue::waspFilter).resonanceMap, &dfl::RESONANCE_MAP_WASP);
+    EXPECT_EQ (FilterCatalogue::entry (FilterCatalogue::ms20Filter).resonanceMap, &dfl::RESONANCE_MAP_MS20);
+}
 
 TEST (ResonanceMap, endsAtZeroAndOneAndPassesThroughEveryKnot)
 {
@@ -63,6 +83,25 @@ TEST (ResonanceMap, knobOutsideTheRangeIsClamped)
         EXPECT_EQ (evalResonanceMap (m.map, std::numeric_limits<double>::infinity()), 1.0);
         EXPECT_EQ (evalResonanceMap (m.map, std::numeric_limits<double>::quiet_NaN()), 0.0);
     }
+}
+
+// The taper ends a hair above 1: the circuit models hold it to 1, the TB-303's
+// tables take it as it is, so a helper that clamped it would change the TB-303
+// at full resonance.
+TEST (ResonancePotTaper, isLogarithmicAndEndsJustPastOne)
+{
+    EXPECT_EQ (dfl::resonancePotTaper (0.0), 0.0);
+    EXPECT_NEAR (dfl::resonancePotTaper (0.5), 0.214853, 1e-6);
+    const double end = dfl::resonancePotTaper (1.0);
+    EXPECT_GT (end, 1.0);
+    EXPECT_LT (end, 1.0 + 1e-6);
+}
+
+TEST (ResonancePotTaper, positionOutsideTheTravelCountsAsItsEnd)
+{
+    EXPECT_EQ (dfl::resonancePotTaper (-0.5), 0.0);
+    EXPECT_EQ (dfl::resonancePotTaper (std::numeric_limits<double>::quiet_NaN()), 0.0);
+    EXPECT_EQ (dfl::resonancePotTaper (3.0), dfl::resonancePotTaper (1.0));
 }
 
 TEST (LossTables, makeupGainCancelsTheTabulatedLoss)

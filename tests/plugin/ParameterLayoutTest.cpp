@@ -114,6 +114,19 @@ TEST (ParameterLayout, valueTextsMatchTheirFormats)
     EXPECT_EQ (param (processor, "subLevel").getLabel(), "dB");
 }
 
+// Saved projects hold the filter type as its index among these choices: they
+// keep their texts and their order, and a new type can only come after them.
+TEST (ParameterLayout, filterTypeChoicesKeepTheOrderSavedProjectsHold)
+{
+    PluginProcessor processor;
+    auto* type = dynamic_cast<juce::AudioParameterChoice*> (&param (processor, "filterType"));
+    ASSERT_NE (type, nullptr);
+    const juce::StringArray saved { "Off", "Moog", "TB-303", "SH-101", "Wasp", "MS-20" };
+    ASSERT_GE (type->choices.size(), saved.size());
+    for (int i = 0; i < saved.size(); ++i)
+        EXPECT_EQ (type->choices[i], saved[i]) << "choice " << i;
+}
+
 // The knob's exponential mapping does not round-trip every value exactly, so the
 // boundaries of the cutoff text are checked on the text function itself.
 TEST (ParameterLayout, cutoffTextSwitchesUnitsAndDecimalsAtItsBoundaries)

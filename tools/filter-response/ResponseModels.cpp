@@ -28,7 +28,7 @@ private:
 std::vector<std::unique_ptr<ResponseModel>> makeResponseModels()
 {
     std::vector<std::unique_ptr<ResponseModel>> models;
-    for (int type : { FilterModelBank::moogLadder, FilterModelBank::tb303, FilterModelBank::sh101Filter })
+    for (int type = FilterModelBank::moogLadder; type < FilterModelBank::typeCount; ++type)
         models.push_back (std::make_unique<BankModel> (type));
     return models;
 }

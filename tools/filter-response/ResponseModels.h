@@ -34,5 +34,6 @@ public:
     virtual float tick (float x, float cutoffHz, float resonance) = 0;
 };
 
-// Every model the tool measures. Add a model here to get its CSV and plot.
+// Every model the tool measures, one for each filter type but Off (a new type
+// gets its CSV and plot without a change here).
 std::vector<std::unique_ptr<ResponseModel>> makeResponseModels();
