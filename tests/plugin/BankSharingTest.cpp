@@ -248,12 +248,8 @@ TEST (BankSharing, theImportQuestionSitsInTheEditorWithImportAndCancel)
     auto& content = editor.getContent();
     const auto text = content.voiceChart.offerImport (exported);
 
-    juce::AlertWindow* question = nullptr;
-    for (auto* c : content.getChildren())
-        if (auto* w = dynamic_cast<juce::AlertWindow*> (c))
-            question = w;
+    const auto question = takeShownDialog (content);
     ASSERT_NE (question, nullptr);
-    std::unique_ptr<juce::AlertWindow> owned (question);
     EXPECT_EQ (question->getNumButtons(), 2);
     EXPECT_EQ (question->getProperties()["message"].toString(), text);
     keepPicture (snapshot (content), "import-question");

@@ -25,6 +25,17 @@ inline juce::Image snapshot (juce::Component& component, float scale = 1.0f)
     return component.createComponentSnapshot (component.getLocalBounds(), false, scale);
 }
 
+// The message or question the editor shows over `parent`, taken over by the caller (the editor
+// leaves a dialog to whoever answers it); null when none is shown.
+inline std::unique_ptr<juce::AlertWindow> takeShownDialog (juce::Component& parent)
+{
+    juce::AlertWindow* shown = nullptr;
+    for (auto* c : parent.getChildren())
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (c))
+            shown = w;
+    return std::unique_ptr<juce::AlertWindow> (shown);
+}
+
 inline void setParameter (PluginProcessor& processor, const char* id, float value)
 {
     auto& p = *processor.parameters.getParameter (id);

@@ -340,12 +340,8 @@ TEST (Tuning, filesDroppedOnTheEditorTuneItAndARefusalIsExplainedInAMessage)
     content.filesDropped (juce::StringArray (folder.write ("bad.scl", "Bad\n2\n100.0\nthree\n")), 400, 300);
     EXPECT_EQ (h.processor.tuning(), before);
 
-    juce::AlertWindow* message = nullptr;
-    for (auto* c : content.getChildren())
-        if (auto* w = dynamic_cast<juce::AlertWindow*> (c))
-            message = w;
+    const auto message = takeShownDialog (content);
     ASSERT_NE (message, nullptr);
-    std::unique_ptr<juce::AlertWindow> owned (message);
     EXPECT_EQ (message->getProperties()["message"].toString(), "Nothing was loaded. bad.scl, line 4: expected a pitch in cents or a ratio");
     keepPicture (snapshot (content), "tuning-refused");
 }

@@ -229,12 +229,8 @@ TEST (VoiceSharing, theRefusalMessageSitsInTheEditorWithOneButton)
     auto& content = editor.getContent();
     const auto text = content.voiceChart.pasteVoice ("corvane-voice/2 " + kHex + " 00 NEWER");
 
-    juce::AlertWindow* message = nullptr;
-    for (auto* c : content.getChildren())
-        if (auto* w = dynamic_cast<juce::AlertWindow*> (c))
-            message = w;
+    const auto message = takeShownDialog (content);
     ASSERT_NE (message, nullptr);
-    std::unique_ptr<juce::AlertWindow> owned (message);
     EXPECT_EQ (message->getNumButtons(), 1);
     EXPECT_EQ (message->getProperties()["message"].toString(), text);
     keepPicture (snapshot (content), "paste-refused");
