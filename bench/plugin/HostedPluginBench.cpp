@@ -4,33 +4,22 @@
 // for the voice and the filter to come to rest, then the timed blocks.
 //
 // Arguments: format (0 VST3, 1 LV2), block size, filter type (0 off to 5). The
-// counters are the thread's CPU time per block in microseconds (median, 99th
-// percentile and the largest of the run) and the real-time factor from the
-// summed CPU time. The host's side of processBlock (the framework's VST3 or LV2
+// counters are BlockTimes' figures of the timed blocks. The host's side of processBlock (the framework's VST3 or LV2
 // hosting code) is inside the figures, as it is inside any host's.
 
 #include "../../tests/TemporaryHome.h"
+#include "BlockTimes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <ctime>
 #include <memory>
-#include <vector>
 
 namespace
 {
     constexpr double kHostRate = 48000.0;
-
-    double threadMicros()
-    {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return 1e6 * (double) t.tv_sec + 1e-3 * (double) t.tv_nsec;
-    }
 
     std::unique_ptr<juce::AudioPluginInstance> load (bool lv2, int blockSize, juce::String& error)
     {
@@ -95,26 +84,14 @@ namespace
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
 
-        std::vector<double> blocks;
-        blocks.reserve ((size_t) state.max_iterations);
+        BlockTimes times ((size_t) state.max_iterations);
         for (auto _ : state)
         {
             buffer.clear();
-            const double start = threadMicros();
-            instance->processBlock (buffer, none);
-            blocks.push_back (threadMicros() - start);
+            times.time ([&] { instance->processBlock (buffer, none); });
             benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
         }
-
-        double total = 0.0;
-        for (double b : blocks)
-            total += b;
-        std::sort (blocks.begin(), blocks.end());
-        const auto at = [&] (double q) { return blocks[std::min (blocks.size() - 1, (size_t) (q * (double) blocks.size()))]; };
-        state.counters["median_us"] = at (0.5);
-        state.counters["p99_us"] = at (0.99);
-        state.counters["max_us"] = blocks.back();
-        state.counters["cpu_rt"] = 1e6 * blockSize / kHostRate * (double) blocks.size() / total;
+        times.report (state, 1e6 * blockSize / kHostRate);
         state.SetLabel (lv2 ? "LV2" : "VST3");
 
         instance->releaseResources();

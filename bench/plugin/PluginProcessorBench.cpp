@@ -1,14 +1,12 @@
+#include "BlockTimes.h"
 #include "PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -55,13 +53,6 @@ namespace
         p.processBlock (buffer, midi);
         for (int i = 0; i < 20; ++i)
             p.processBlock (buffer, none);
-    }
-
-    double threadMicros()
-    {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return 1e6 * (double) t.tv_sec + 1e-3 * (double) t.tv_nsec;
     }
 
     void pluginProcessor (benchmark::State& state)
@@ -121,29 +112,15 @@ namespace
         playChord (p, buffer);
         const juce::MidiBuffer chord = chordEvents();
 
-        std::vector<double> blocks;
-        blocks.reserve ((size_t) state.max_iterations);
+        BlockTimes times ((size_t) state.max_iterations);
         for (auto _ : state)
         {
             // The chord is struck again every two seconds, so it never dies away.
-            juce::MidiBuffer midi = blocks.size() % 172 == 171 ? chord : none;
-            const double start = threadMicros();
-            p.processBlock (buffer, midi);
-            blocks.push_back (threadMicros() - start);
+            juce::MidiBuffer midi = times.count() % 172 == 171 ? chord : none;
+            times.time ([&] { p.processBlock (buffer, midi); });
             benchmark::DoNotOptimize (buffer.getReadPointer (0)[kBlock - 1]);
         }
-
-        double total = 0.0;
-        for (double b : blocks)
-            total += b;
-        std::sort (blocks.begin(), blocks.end());
-        const auto at = [&] (double q) { return blocks[std::min (blocks.size() - 1, (size_t) (q * (double) blocks.size()))]; };
-        const double budget = 1e6 * kBlock / kHostRate;
-        state.counters["median_us"] = at (0.5);
-        state.counters["p99_us"] = at (0.99);
-        state.counters["max_us"] = blocks.back();
-        state.counters["max_budget_pct"] = 100.0 * blocks.back() / budget;
-        state.counters["cpu_rt"] = budget * (double) blocks.size() / total;
+        times.report (state, 1e6 * kBlock / kHostRate);
     }
 } // namespace
 

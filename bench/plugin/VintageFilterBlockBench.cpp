@@ -15,6 +15,7 @@
 // 20 Hz and 20 kHz on every block (the smoother then sweeps it as fast as it
 // can) and the mode flipping between low-pass and high-pass every third block.
 
+#include "BlockTimes.h"
 #include "Engine.h"
 #include "VintageFilter.h"
 
@@ -33,13 +34,6 @@ namespace
     constexpr int kWarmUpBlocks = 40;
     constexpr float kEngineGain = 4.4668365f;
     constexpr double kBudgetMicros = 1e6 * kBlock / kHostRate;
-
-    double threadMicros()
-    {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return 1e6 * (double) t.tv_sec + 1e-3 * (double) t.tv_nsec;
-    }
 
     // Four seconds of the chord, rendered once; the blocks loop over it.
     const std::vector<float>& chord()
@@ -117,24 +111,14 @@ namespace
             filter.process (buffer.data(), kBlock, settings);
         }
 
-        std::vector<double> blocks;
-        blocks.reserve (kBlocks);
+        BlockTimes times (kBlocks);
         for (auto _ : state)
         {
             feed (index++);
-            const double start = threadMicros();
-            filter.process (buffer.data(), kBlock, settings);
-            blocks.push_back (threadMicros() - start);
+            times.time ([&] { filter.process (buffer.data(), kBlock, settings); });
             benchmark::DoNotOptimize (buffer[kBlock - 1]);
         }
-
-        std::sort (blocks.begin(), blocks.end());
-        const auto at = [&] (double q) { return blocks[std::min (blocks.size() - 1, (std::size_t) (q * (double) blocks.size()))]; };
-        state.counters["min_us"] = blocks.front();
-        state.counters["median_us"] = at (0.5);
-        state.counters["p99_us"] = at (0.99);
-        state.counters["max_us"] = blocks.back();
-        state.counters["max_budget_pct"] = 100.0 * blocks.back() / kBudgetMicros;
+        times.report (state, kBudgetMicros);
     }
 } // namespace
 
